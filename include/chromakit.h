@@ -1,0 +1,123 @@
+/* chromakit.h: the public interface of the chromakit picture conversion library.
+ * Plain C99, usable unchanged from C and C++. Every name exported by the shared
+ * library is declared here and nowhere else.
+ *
+ * Threading contract: conversions only read process-wide tables, so any number of
+ * conversions may run at once on different threads. The settings entries
+ * (SetColorAdjustments, SetPalette, SetRgbToYuvChromaMode, SetSharpness) rewrite
+ * those tables without locks: do not call them while a conversion that reads the
+ * setting runs on another thread. Two calls of the same plane filter must not overlap.
+ *
+ * Results of converter entry functions: 0 when the picture was converted, -1 when
+ * the geometry was rejected (nothing was read or written). */
+#ifndef CHROMAKIT_H_
+#define CHROMAKIT_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define CK_CALL __stdcall
+#else
+#define CK_CALL
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define CK_VISIBLE __attribute__((visibility("default")))
+#else
+#define CK_VISIBLE
+#endif
+
+/* CK_API marks the exported entry points (callee-removes convention on 32-bit
+ * Windows); CK_ENTRY marks the converter entry functions, which keep the default
+ * caller-removes convention. */
+#define CK_API CK_VISIBLE CK_CALL
+#define CK_ENTRY CK_VISIBLE
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A surface and a rectangle inside it. */
+typedef struct SurfaceWindow {
+    void*   base;    /* pixel memory; with a negative pitch, its lowest address */
+    int32_t width;   /* surface width in pixels */
+    int32_t height;  /* surface height in rows */
+    int32_t pitch;   /* signed byte distance from a row to the row below */
+    int32_t x, y;    /* rectangle origin */
+    int32_t dx, dy;  /* rectangle size */
+} SurfaceWindow;
+
+/* A planar YUV 4:2:0 picture held as three separate planes, always top-down. */
+typedef struct PlanarSource {
+    const uint8_t* luma;
+    const uint8_t* u;       /* first chroma plane: always U (Cb) */
+    const uint8_t* v;
+    int32_t width, height;  /* of the luma plane */
+    int32_t luma_pitch, u_pitch, v_pitch;
+    int32_t x, y, dx, dy;   /* rectangle, in luma samples */
+} PlanarSource;
+
+typedef int32_t ColorFormatId;
+typedef void (*ConverterFn)(void);   /* generic; cast by source kind */
+typedef int32_t (*WindowConverterFn)(SurfaceWindow dst, SurfaceWindow src);
+typedef int32_t (*PlanarConverterFn)(SurfaceWindow dst, PlanarSource src);
+typedef int32_t (*ConverterCallback)(void* context, ColorFormatId target, ConverterFn converter);
+
+#define CK_S_OK   ((int32_t)0)
+#define CK_E_FAIL ((int32_t)0x80004005)
+
+/* Public color-format identifiers. A registry ConverterFn is a PlanarConverterFn
+ * when the source is COLOR_FORMAT_PLANES and a WindowConverterFn otherwise. */
+#define COLOR_FORMAT_RGB32      0   /* 32-bit 0x00RRGGBB */
+#define COLOR_FORMAT_BGR32      1   /* 32-bit 0x00BBGGRR */
+#define COLOR_FORMAT_RGB24      2   /* bytes B G R */
+#define COLOR_FORMAT_RGB565     3   /* 16-bit 5-6-5 */
+#define COLOR_FORMAT_RGB555     4   /* 16-bit 5-5-5, bit 15 zero */
+#define COLOR_FORMAT_RGB8       5   /* palette index */
+#define COLOR_FORMAT_I420       6   /* planar 4:2:0 in one buffer, U first */
+#define COLOR_FORMAT_YV12       7   /* planar 4:2:0 in one buffer, V first */
+#define COLOR_FORMAT_YUY2       8   /* packed 4:2:2 Y0 U Y1 V */
+#define COLOR_FORMAT_UYVY       9   /* packed 4:2:2 U Y0 V Y1 */
+#define COLOR_FORMAT_NV12       10  /* luma plane, then interleaved U V plane */
+#define COLOR_FORMAT_PADDED_UV  11  /* planar 4:2:0, padded chroma rows */
+#define COLOR_FORMAT_PLANES     12  /* three separate planes (PlanarSource) */
+#define COLOR_FORMAT_RGB32_BE   13  /* bytes spare R G B */
+#define COLOR_FORMAT_END        14  /* ends every list; never a format */
+#define COLOR_FORMAT_RGB24_BE   15  /* bytes R G B */
+#define COLOR_FORMAT_RGBA32     16  /* bytes B G R A */
+#define COLOR_FORMAT_YUVA420    17  /* I420 followed by a full-size alpha plane */
+
+/* ---- Settings ------------------------------------------------------------- */
+
+/* S_OK (0) when value is non-zero, E_FAIL (0x80004005) when it is 0. */
+int32_t CK_API CheckNonZero(int32_t value);
+
+/* Brightness, contrast, saturation and hue, each in [-1, 1] with 0 neutral (values
+ * outside clamp). A change smaller than 1/1024 in every setting is ignored. Read by
+ * every conversion out of YUV (to RGB and to YUV). */
+void CK_API SetColorAdjustments(float brightness, float contrast, float saturation, float hue);
+/* The settings of the last effective SetColorAdjustments, as passed in. Writes
+ * nothing unless all four pointers are non-null. */
+void CK_API GetColorAdjustments(float* brightness, float* contrast, float* saturation, float* hue);
+
+/* How RGB-to-YUV conversions form chroma: 0, 1 or 2 (see the conversions).
+ * Returns the previous mode. */
+int32_t CK_API SetRgbToYuvChromaMode(int32_t mode);
+
+/* Palette words are 0x00BBGGRR (byte 0 red, 1 green, 2 blue, 3 flags, ignored).
+ * AddColorCube appends a uniform color cube (6, 5 or 4 levels a channel, as many as
+ * the free slots allow) to a list of count entries with room for 256, skipping
+ * colors already in the list; returns the new count. With count outside 0..256 or a
+ * null list it returns count and changes nothing. */
+int32_t CK_API AddColorCube(int32_t count, uint32_t* entries);
+/* Installs the palette of 8-bit surfaces: colors[i] occupies slot slots[i]. Rebuilds
+ * the inverse color map (about a million distance evaluations for 256 colors).
+ * Returns count; with count below 1 or null arrays no table changes. Do not call
+ * while a conversion from or to 8-bit pixels runs. */
+int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t* slots);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CHROMAKIT_H_ */

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a make target needs, and only those that are missing.
+# Usage: scripts/bootstrap.sh test|demo|bench|fuzz   (idempotent; needs root or sudo)
+set -euo pipefail
+
+common=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev)
+case "${1:-test}" in
+  test|demo) wanted=("${common[@]}") ;;
+  bench) wanted=("${common[@]}" libyuv-dev libswscale-dev) ;;
+  fuzz) wanted=("${common[@]}" clang libclang-rt-14-dev) ;;
+  *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "bootstrap: installing ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,37 @@
+// Exported settings entries: colour adjustments, RGB-to-YUV chroma mode, palette,
+// and CheckNonZero. Each forwards to the internal routine after set-up.
+#include "chromakit.h"
+#include "color/adjust.h"
+#include "color/palette.h"
+#include "core/setup.h"
+#include "core/tables.h"
+
+extern "C" {
+
+int32_t CK_API CheckNonZero(int32_t value) { return value != 0 ? CK_S_OK : CK_E_FAIL; }
+
+void CK_API SetColorAdjustments(float brightness, float contrast, float saturation, float hue) {
+  ck::ensure_setup();
+  ck::set_color_adjustments(brightness, contrast, saturation, hue);
+}
+
+void CK_API GetColorAdjustments(float* brightness, float* contrast, float* saturation, float* hue) {
+  ck::ensure_setup();
+  ck::get_color_adjustments(brightness, contrast, saturation, hue);
+}
+
+int32_t CK_API SetRgbToYuvChromaMode(int32_t mode) {
+  ck::ensure_setup();
+  return ck::set_rgb_to_yuv_chroma_mode(mode);
+}
+
+int32_t CK_API AddColorCube(int32_t count, uint32_t* entries) {
+  return ck::add_color_cube(count, entries);
+}
+
+int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t* slots) {
+  ck::ensure_setup();
+  return ck::set_palette(count, colors, slots);
+}
+
+}  // extern "C"

@@ -1,0 +1,15 @@
+// Load-time set-up: builds every table that conversions read before the first call.
+#pragma once
+
+namespace ck {
+
+// Neutral colour tables (and, on that first call, the feature probe, the clip tables
+// and the palette tables), then the RGB-to-YUV tables and chroma mode 0.
+void library_setup() noexcept;
+
+// Runs library_setup exactly once, however many threads call it first. A load-time
+// hook calls it for the shared and the static library alike, and every exported
+// entry point calls it again, which costs one atomic load after the first time.
+void ensure_setup() noexcept;
+
+}  // namespace ck
