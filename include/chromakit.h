@@ -116,6 +116,18 @@ int32_t CK_API AddColorCube(int32_t count, uint32_t* entries);
  * while a conversion from or to 8-bit pixels runs. */
 int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t* slots);
 
+/* ---- YUV to RGB ------------------------------------------------------------ */
+
+/* ---- RGB to RGB ------------------------------------------------------------ */
+
+/* ---- RGB to YUV ------------------------------------------------------------ */
+
+/* ---- YUV to YUV ------------------------------------------------------------ */
+
+/* ---- Plane filters --------------------------------------------------------- */
+
+/* ---- Converter registry ---------------------------------------------------- */
+
 #ifdef __cplusplus
 }
 #endif
