@@ -122,6 +122,41 @@ int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t*
 
 /* ---- RGB to YUV ------------------------------------------------------------ */
 
+/* RGB to planar YUV 4:2:0, BT.601 studio range (luma 16..235, chroma 16..240), no
+ * scaling: the destination rectangle must have the source rectangle's size. The
+ * destination is one LAYOUT_I420 buffer described by its luma plane (base P, height H,
+ * pitch Q > 0, Q a multiple of 4): luma at P, U (Cb) at P + H*Q, V (Cr) (H*Q)/4 bytes
+ * after U, both chroma planes with pitch Q/2. Both rectangles are trimmed to whole 2 x 2
+ * blocks of the destination: an odd destination x or y moves both origins by one and
+ * shortens the rectangle; an odd length then loses its last column or row (-1 if that
+ * leaves nothing; a rectangle emptied by the first step converts nothing and returns 0).
+ * Chroma per block follows SetRgbToYuvChromaMode: 0 averages all four pixels, 1 takes
+ * the upper two, 2 the lower two; any other stored mode makes these calls return -1.
+ * Sources: rgb32 bytes B G R x; rgb24 B G R; rgb565, rgb555 little-endian words (fields
+ * widened by a plain shift); rgb8 palette slots (colors of the last SetPalette);
+ * rgb32_be bytes x R G B; rgb24_be R G B. A negative source pitch marks a bottom-up
+ * source whose base is its lowest address. Returns 0, or -1 with nothing written. */
+int32_t CK_ENTRY rgb32_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_be_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_be_to_yuv420(SurfaceWindow dst, SurfaceWindow src);
+
+/* 32-bit pixels B G R A into LAYOUT_I420 followed by a full-resolution alpha plane
+ * (H*Q)/4 bytes after the V plane, pitch Q; every alpha byte is copied unchanged. As
+ * above, except: chroma mode 1 and 2 as above, any other value averages all four pixels;
+ * the chroma average truncates toward zero; a rectangle that trimming leaves empty
+ * converts nothing and returns 0. */
+int32_t CK_ENTRY rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src);
+
+/* A whole top-down RGB24 picture (rows padded to a multiple of 4 bytes) into a whole
+ * LAYOUT_I420 picture with luma pitch width: rgb24_to_yuv420 on the full frame, whose
+ * status it returns (width must be a multiple of 4). The last argument is not used. */
+int32_t CK_API Rgb24ToI420Frame(void* dst, const void* src, int32_t width, int32_t height,
+                                int32_t reserved);
+
 /* ---- YUV to YUV ------------------------------------------------------------ */
 
 /* ---- Plane filters --------------------------------------------------------- */

@@ -1,0 +1,44 @@
+// The table of the 21 RGB-to-YUV row-pair converters: seven source layouts times three
+// chroma modes, all instances of the one generic kernel of pair.h.
+#include "rgb_to_yuv/pair.h"
+#include "rgb_to_yuv/rgb_to_yuv.h"
+#include "rgb_to_yuv/sources.h"
+
+namespace ck {
+namespace {
+
+template <class Src>
+constexpr std::array<RgbToYuvRowPair, kChromaModeCount> pairs_by_mode{
+    &rgb_to_yuv_row_pair<Src, CHROMA_AVERAGE_2X2>, &rgb_to_yuv_row_pair<Src, CHROMA_TOP_ROW>,
+    &rgb_to_yuv_row_pair<Src, CHROMA_BOTTOM_ROW>};
+
+constexpr RgbToYuvRowPairTable make_row_pairs() noexcept {
+  RgbToYuvRowPairTable table{};
+#define CK_ROW(name, Px) table[Px::kFormat] = pairs_by_mode<Px>;
+  CK_RGB_TO_YUV_SOURCES(CK_ROW)
+#undef CK_ROW
+  return table;
+}
+
+}  // namespace
+
+constexpr RgbToYuvRowPairTable rgb_to_yuv_row_pairs = make_row_pairs();
+
+// Exactly the formats with a source pixel size have converters, in every mode.
+consteval bool row_pairs_complete() {
+  for (int32_t f = 0; f < kRgbSourceFormatCount; ++f) {
+    for (int32_t m = 0; m < kChromaModeCount; ++m) {
+      if ((rgb_to_yuv_row_pairs[f][m] != nullptr) != (rgb_source_bytes_per_pixel[f] != 0)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(row_pairs_complete());
+
+#define CK_BYTES(name, Px) static_assert(rgb_source_bytes_per_pixel[Px::kFormat] == Px::kBytes);
+CK_RGB_TO_YUV_SOURCES(CK_BYTES)
+#undef CK_BYTES
+
+}  // namespace ck
