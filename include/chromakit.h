@@ -159,6 +159,36 @@ int32_t CK_API Rgb24ToI420Frame(void* dst, const void* src, int32_t width, int32
 
 /* ---- YUV to YUV ------------------------------------------------------------ */
 
+/* Unscaled copies between YUV layouts. Destination and source rectangles have the
+ * same size. Both are first moved onto the destination's 2x2 chroma grid: an odd
+ * destination x (or y) moves both rectangles one sample on and an odd remaining
+ * length drops the last sample, so a 1-sample rectangle converts nothing and returns
+ * 0. Planar pitches must be positive; null bases are rejected.
+ *
+ * I420 (or YV12) source buffer into an I420 destination buffer. i420_to_i420 applies
+ * the colour adjustments and, for an odd source origin, averages neighbouring
+ * chroma; yv12_to_i420 copies without adjustment (with the same averaging). */
+int32_t CK_ENTRY i420_to_i420(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_i420(SurfaceWindow dst, SurfaceWindow src);
+/* Into a YV12 destination buffer (V plane first), with colour adjustments. The
+ * source origin must be even after the alignment. */
+int32_t CK_ENTRY i420_to_yv12(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_yv12(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY planes_to_yv12(SurfaceWindow dst, PlanarSource src);
+/* Luma plane followed by one interleaved U,V plane of the same pitch, into an I420
+ * destination buffer; no adjustment; even source origin. */
+int32_t CK_ENTRY nv12_to_i420(SurfaceWindow dst, SurfaceWindow src);
+/* Packed 4:2:2 destinations (2 bytes a pixel; YUY2 bytes Y0 U Y1 V, UYVY bytes
+ * U Y0 V Y1), with colour adjustments. Only columns are aligned: any destination y
+ * and height work, and each destination row takes the chroma row of its source row.
+ * The source x must be even after the alignment. A negative destination pitch marks
+ * a bottom-up surface. */
+int32_t CK_ENTRY i420_to_yuy2(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_yuy2(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY planes_to_yuy2(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY i420_to_uyvy(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY planes_to_uyvy(SurfaceWindow dst, PlanarSource src);
+
 /* ---- Plane filters --------------------------------------------------------- */
 
 /* ---- Converter registry ---------------------------------------------------- */

@@ -1,0 +1,177 @@
+// Planar 4:2:0 to packed 4:2:2 (YUY2 and UYVY byte orders): the row driver, the plain
+// rows with and without colour adjustment, and the portable accelerated rows. Builds
+// on geometry.cc, sample_map.h and, on x86-64, the SSE2 rows of x86/packed_sse2.cc.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "core/format.h"
+#include "core/tables.h"
+#include "yuv_to_yuv/sample_map.h"
+#include "yuv_to_yuv/x86/packed_sse2.h"
+#include "yuv_to_yuv/yuv_to_yuv.h"
+
+namespace ck {
+
+namespace {
+
+// Byte order of one pixel pair (4 bytes): YUY2 is Y0 U Y1 V, UYVY is U Y0 V Y1.
+struct Yuy2Order {
+  static uint32_t pack(uint32_t y0, uint32_t y1, uint32_t u, uint32_t v) noexcept {
+    return y0 | u << 8 | y1 << 16 | v << 24;
+  }
+};
+struct UyvyOrder {
+  static uint32_t pack(uint32_t y0, uint32_t y1, uint32_t u, uint32_t v) noexcept {
+    return u | y0 << 8 | v << 16 | y1 << 24;
+  }
+};
+
+// Stores a word so that its least significant byte lands first in memory.
+inline void store_le32(uint8_t* p, uint32_t w) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 4);
+  } else {
+    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(w >> (8 * i));
+  }
+}
+inline void store_le64(uint8_t* p, uint64_t w) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 8);
+  } else {
+    for (int32_t i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(w >> (8 * i));
+  }
+}
+
+// Plain row: pair i takes luma 2i and 2i + 1 and chroma i, maps them once and stores
+// the four bytes at 4i. Writes exactly 4 * (width / 2) bytes.
+template <class Order, class Map>
+void packed_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                int32_t width) noexcept {
+  const int32_t pairs = width / 2;
+  for (int32_t i = 0; i < pairs; ++i) {
+    const ChromaPair c = Map::chroma(u[i], v[i]);
+    store_le32(dst + 4 * i,
+               Order::pack(Map::luma(y[2 * i]), Map::luma(y[2 * i + 1]), c.u, c.v));
+  }
+}
+
+// Portable accelerated row: two pairs per 64-bit store.
+template <class Order>
+void packed_row_words(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                      int32_t width) noexcept {
+  const int32_t pairs = width / 2;
+  int32_t i = 0;
+  for (; i + 2 <= pairs; i += 2) {
+    const uint64_t lo = Order::pack(y[2 * i], y[2 * i + 1], u[i], v[i]);
+    const uint64_t hi = Order::pack(y[2 * i + 2], y[2 * i + 3], u[i + 1], v[i + 1]);
+    store_le64(dst + 4 * i, lo | hi << 32);
+  }
+  if (i < pairs) store_le32(dst + 4 * i, Order::pack(y[2 * i], y[2 * i + 1], u[i], v[i]));
+}
+
+using RowsByMap = std::array<PackedRow, kSampleMapCount>;
+template <class Order>
+constexpr RowsByMap rows_by_map{&packed_row<Order, SampleCopy>,
+                                &packed_row<Order, SampleAdjust<false>>,
+                                &packed_row<Order, SampleAdjust<true>>};
+
+// The plain rows of each byte order by sample map, and the accelerated row that
+// replaces the copying one when the processor allows.
+struct PackedRows {
+  RowsByMap plain;
+  PackedRow accelerated;
+};
+constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &yuy2_row_accelerated};
+constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &uyvy_row_accelerated};
+
+// Destination row k (k = 0..h - 1) comes from source luma row ys + k and chroma row
+// (ys + k) / 2, so a source pair of the 4:2:0 grid shares its chroma row. Source y 1:
+// rows 0, 1, 2, 3, 4 read chroma rows 0, 1, 1, 2, 2. Rows are aligned horizontally
+// only: the destination y and height may be odd.
+int32_t packed_convert(const SurfaceWindow& dst, const PlanarSource& src,
+                       const PackedRows& rows) noexcept {
+  if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
+    return -1;
+  }
+  YuvFactors f{};
+  if (!validate_yuv_rects(dst, luma_window(src), f)) return -1;
+  int32_t xd = dst.x, w = dst.dx, xs = src.x, sw = src.dx;
+  if (!align_rect_pair(xd, w, xs, sw, f.fx)) return 0;
+  if (xs & 1) return -1;
+  if (src.luma_pitch <= 0 || src.u_pitch <= 0 || src.v_pitch <= 0) return -1;
+  if (f.fx != 1 || f.fy != 1) return -1;
+
+  const int32_t h = dst.dy, yd = dst.y, ys = src.y;
+  uint8_t* out = surface_top(dst.base, dst.height, dst.pitch) +
+                 static_cast<ptrdiff_t>(yd) * dst.pitch + static_cast<ptrdiff_t>(xd) * 2;
+  const uint8_t* luma = src.luma + static_cast<ptrdiff_t>(ys) * src.luma_pitch + xs;
+  const uint8_t* u = src.u + xs / 2;
+  const uint8_t* v = src.v + xs / 2;
+
+  const SampleMapIndex map = current_sample_map();
+  const PackedRow row =
+      (map == kMapCopy && cpu_feature_flag != 0) ? rows.accelerated : rows.plain[map];
+  for (int32_t k = 0; k < h; ++k) {
+    const ptrdiff_t chroma_row = (ys + k) / 2;
+    row(luma + k * static_cast<ptrdiff_t>(src.luma_pitch), u + chroma_row * src.u_pitch,
+        v + chroma_row * src.v_pitch, out + k * static_cast<ptrdiff_t>(dst.pitch), w);
+  }
+  // The SSE2 rows leave no x87/MMX state behind, so nothing needs clearing here.
+  return 0;
+}
+
+}  // namespace
+
+int32_t convert_yuv420_to_yuy2(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
+  return packed_convert(dst, src, yuy2_rows);
+}
+
+int32_t convert_yuv420_to_uyvy(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
+  return packed_convert(dst, src, uyvy_rows);
+}
+
+void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept {
+  packed_row<Yuy2Order, SampleCopy>(y, u, v, dst, width);
+}
+
+void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept {
+  packed_row<UyvyOrder, SampleCopy>(y, u, v, dst, width);
+}
+
+namespace portable {
+
+void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept {
+  packed_row_words<Yuy2Order>(y, u, v, dst, width);
+}
+
+void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept {
+  packed_row_words<UyvyOrder>(y, u, v, dst, width);
+}
+
+}  // namespace portable
+
+void yuy2_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                          int32_t width) noexcept {
+#if CK_YUV_TO_YUV_SSE2
+  sse2::yuy2_row(y, u, v, dst, width);
+#else
+  portable::yuy2_row(y, u, v, dst, width);
+#endif
+}
+
+void uyvy_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                          int32_t width) noexcept {
+#if CK_YUV_TO_YUV_SSE2
+  sse2::uyvy_row(y, u, v, dst, width);
+#else
+  portable::uyvy_row(y, u, v, dst, width);
+#endif
+}
+
+}  // namespace ck

@@ -1,0 +1,92 @@
+// YUV-to-YUV conversion: planar 4:2:0 copies with colour adjustment and chroma
+// re-siting, the YV12 and NV12 reorderings, and packed 4:2:2 output. Builds on
+// core/format.h for geometry and color/adjust.h for the adjustment tables.
+#pragma once
+
+#include <cstdint>
+
+#include "chromakit.h"
+
+namespace ck {
+
+// ---- Geometry shared by every converter here --------------------------------
+
+// Horizontal and vertical factor between the destination and the source rectangle:
+// 1 when the lengths are equal, 2 when the destination is twice the source.
+struct YuvFactors {
+  int32_t fx;
+  int32_t fy;
+};
+
+// Checks a destination surface against a source luma plane (given as a window:
+// base, width, height, luma pitch and rectangle). Fails when a base or pitch is not a
+// multiple of 4, a surface size or rectangle size is below 1, an origin is negative,
+// a rectangle reaches past its surface, or a destination length is neither the
+// source length nor twice it. On success stores the two factors.
+bool validate_yuv_rects(const SurfaceWindow& dst, const SurfaceWindow& src_luma,
+                        YuvFactors& factors) noexcept;
+
+// The luma plane of a planar source seen as a window, for validate_yuv_rects.
+inline SurfaceWindow luma_window(const PlanarSource& p) noexcept {
+  return {const_cast<uint8_t*>(p.luma), p.width, p.height, p.luma_pitch, p.x, p.y, p.dx, p.dy};
+}
+
+// Moves one axis of a rectangle pair onto the 2x2 chroma grid of the destination:
+// an odd destination position steps forward one (and the source by the factor), then
+// an odd destination length drops its last sample (and the source the factor). The
+// destination parity alone decides, so the source position may end up odd. Returns
+// false, and leaves the four values untouched, when either length is no longer
+// positive.
+bool align_rect_pair(int32_t& dst_pos, int32_t& dst_size, int32_t& src_pos, int32_t& src_size,
+                     int32_t factor) noexcept;
+
+// ---- Planar 4:2:0 destinations ----------------------------------------------
+
+// Copies the rectangle into an I420 buffer, passing every sample through the colour
+// adjustment tables while an adjustment is active, and re-sites chroma by averaging
+// when the aligned source origin is odd. 0 done (or nothing left after alignment),
+// -1 rejected.
+int32_t convert_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+// The same without colour adjustment.
+int32_t copy_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+// Into a YV12 buffer (V plane first); adjusts like convert_yuv420_planar but needs an
+// even aligned source origin.
+int32_t convert_yuv420_to_yv12(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+// Luma plane plus one interleaved U,V plane (src) into an I420 buffer; no adjustment.
+int32_t convert_nv12_to_i420(const SurfaceWindow& dst, const SurfaceWindow& src) noexcept;
+
+// ---- Packed 4:2:2 destinations ----------------------------------------------
+
+// One row of packed output: width luma samples and width / 2 samples of each chroma
+// row become 2 * width bytes at dst. The width is even (an odd last pixel is not
+// written).
+using PackedRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                           int32_t width) noexcept;
+
+int32_t convert_yuv420_to_yuy2(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_uyvy(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+
+// Plain rows without adjustment: one pixel pair at a time, the reference for the
+// accelerated rows.
+void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept;
+void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept;
+
+// Accelerated rows, byte-identical to the plain rows: vector code where the build
+// has it (SSE2 on x86-64), otherwise the portable word-at-a-time rows below. They
+// read exactly width luma bytes and width / 2 bytes of each chroma row.
+void yuy2_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                          int32_t width) noexcept;
+void uyvy_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                          int32_t width) noexcept;
+
+namespace portable {
+// Two pixel pairs per 64-bit store; used where no vector rows are built.
+void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept;
+void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+              int32_t width) noexcept;
+}  // namespace portable
+
+}  // namespace ck

@@ -1,0 +1,151 @@
+// Every converter against the reference model on random geometry: sizes from 1,
+// odd and even origins on both sides, odd heights, slack in every pitch, different U
+// and V pitches, bottom-up packed destinations, doubled or mismatched rectangles;
+// under neutral settings, adjustments without hue and with hue; packed outputs with
+// the accelerated rows on and off. CK_TEST_SEED replays one seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <tuple>
+
+#include "color/adjust.h"
+#include "core/tables.h"
+#include "harness.h"
+
+namespace ck::test {
+namespace {
+
+struct Settings {
+  const char* name;
+  float brightness, contrast, saturation, hue;
+};
+const Settings kSettings[] = {
+    {"neutral", 0, 0, 0, 0},
+    {"adjusted", 0.3f, -0.4f, 0.5f, 0},
+    {"hue", 0.2f, 0.3f, -0.6f, 0.7f},
+};
+
+// A random request: source surface and rectangle, destination surface and rectangle.
+struct Geometry {
+  int32_t sw, sh, sp, up, vp, sx, sy, sdx, sdy;
+  int32_t dw, dh, dp, dx, dy, ddx, ddy;
+
+  std::string describe() const {
+    std::ostringstream o;
+    o << "src " << sw << "x" << sh << " pitch " << sp << " (u " << up << ", v " << vp
+      << ") rect " << sx << "," << sy << " " << sdx << "x" << sdy << "; dst " << dw << "x" << dh
+      << " pitch " << dp << " rect " << dx << "," << dy << " " << ddx << "x" << ddy;
+    return o.str();
+  }
+};
+
+Geometry random_geometry(const ConverterCase& c, std::mt19937& rng) {
+  auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  Geometry g{};
+  g.sw = 1 + pick(36);
+  g.sh = 1 + pick(20);
+  g.sx = pick(std::min(g.sw, 7));
+  g.sy = pick(std::min(g.sh, 7));
+  g.sdx = 1 + pick(g.sw - g.sx);
+  g.sdy = 1 + pick(g.sh - g.sy);
+  g.sp = round_up4(g.sw) + 4 * pick(3);
+  g.up = (g.sw + 1) / 2 + pick(5);
+  g.vp = (g.sw + 1) / 2 + pick(5);
+  g.ddx = g.sdx;
+  g.ddy = g.sdy;
+  switch (pick(12)) {  // a few requests the converters must turn down
+    case 0: g.ddx = 2 * g.sdx; break;
+    case 1: g.ddy = 2 * g.sdy; break;
+    case 2: g.ddx = g.sdx + 1; break;
+    case 3: g.sp = -g.sp; break;
+    default: break;
+  }
+  // Destination origins mostly share the source parity, so that the converters that
+  // need an even aligned source origin still have work.
+  g.dx = 2 * pick(3) + (pick(4) != 0 ? g.sx % 2 : pick(2));
+  g.dy = 2 * pick(3) + (pick(4) != 0 ? g.sy % 2 : pick(2));
+  g.dw = g.dx + g.ddx + pick(3);
+  g.dh = g.dy + g.ddy + pick(3);
+  if (is_packed(c.dst)) {
+    g.dp = round_up4(2 * g.dw) + 4 * pick(2);
+    if (pick(2)) g.dp = -g.dp;
+  } else {
+    g.dp = round_up4(g.dw) + 4 * pick(3);
+    if (pick(16) == 0) g.dp = -g.dp;
+  }
+  return g;
+}
+
+uint32_t base_seed() {
+  const char* env = std::getenv("CK_TEST_SEED");
+  return env != nullptr ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 0;
+}
+
+class ConverterVsModel
+    : public ::testing::TestWithParam<std::tuple<ConverterCase, Settings>> {
+ protected:
+  void TearDown() override {
+    set_color_adjustments(0, 0, 0, 0);
+    cpu_feature_flag = saved_flag_;
+  }
+  int32_t saved_flag_ = cpu_feature_flag;
+};
+
+TEST_P(ConverterVsModel, MatchesModelOnRandomGeometry) {
+  const auto& [conv, settings] = GetParam();
+  set_color_adjustments(settings.brightness, settings.contrast, settings.saturation,
+                        settings.hue);
+  const char* replay = std::getenv("CK_TEST_SEED");
+  const int32_t runs = replay != nullptr ? 1 : 250;
+  int32_t converted = 0;
+  for (int32_t i = 0; i < runs; ++i) {
+    const uint32_t seed = base_seed() + static_cast<uint32_t>(i);
+    std::mt19937 rng(seed);
+    const Geometry g = random_geometry(conv, rng);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ": " << g.describe());
+
+    SourcePicture pic(conv.src, g.sw, g.sh, g.sp < 0 ? -g.sp : g.sp, g.up, g.vp, rng);
+    pic.set_rect(g.sx, g.sy, g.sdx, g.sdy);
+    pic.src.window.pitch = g.sp;  // the buffer is laid out for |pitch|
+    GuardedDest out(conv.dst, g.dw, g.dh, g.dp, rng);
+    out.window.x = g.dx;
+    out.window.y = g.dy;
+    out.window.dx = g.ddx;
+    out.window.dy = g.ddy;
+
+    std::vector<uint8_t> expected = out.bytes;
+    const int32_t want = model::convert(conv.rule, conv.dst, out.window_in(expected), pic.src);
+    converted += want == 0 && expected != out.bytes;
+    // Packed outputs run once through the accelerated rows and once through the plain.
+    const std::vector<int32_t> flags =
+        is_packed(conv.dst) ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{saved_flag_};
+    for (const int32_t flag : flags) {
+      SCOPED_TRACE(::testing::Message() << "cpu_feature_flag " << flag);
+      cpu_feature_flag = flag;
+      std::vector<uint8_t> actual = out.bytes;
+      ASSERT_EQ(call(conv, out.window_in(actual), pic.src), want);
+      ASSERT_TRUE(same_bytes(expected, actual));
+    }
+  }
+  // The geometry mix must produce work, not only rejections and empty rectangles.
+  if (runs > 1) {
+    EXPECT_GT(converted, runs / 4);
+  }
+}
+
+void PrintTo(const Settings& s, std::ostream* os) { *os << s.name; }
+
+std::string case_name(
+    const ::testing::TestParamInfo<std::tuple<ConverterCase, Settings>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllConverters, ConverterVsModel,
+                         ::testing::Combine(::testing::ValuesIn(kConverters),
+                                            ::testing::ValuesIn(kSettings)),
+                         case_name);
+
+}  // namespace
+}  // namespace ck::test
