@@ -24,18 +24,19 @@ constexpr RgbToYuvRowPairTable make_row_pairs() noexcept {
 
 constexpr RgbToYuvRowPairTable rgb_to_yuv_row_pairs = make_row_pairs();
 
-// Exactly the formats with a source pixel size have converters, in every mode.
-consteval bool row_pairs_complete() {
+// Exactly the formats with a source pixel size have a row (every slot of a row is the
+// address of an instance, so a listed row is complete).
+consteval bool every_source_has_a_row() {
+  std::array<bool, kRgbSourceFormatCount> listed{};
+#define CK_LISTED(name, Px) listed[Px::kFormat] = true;
+  CK_RGB_TO_YUV_SOURCES(CK_LISTED)
+#undef CK_LISTED
   for (int32_t f = 0; f < kRgbSourceFormatCount; ++f) {
-    for (int32_t m = 0; m < kChromaModeCount; ++m) {
-      if ((rgb_to_yuv_row_pairs[f][m] != nullptr) != (rgb_source_bytes_per_pixel[f] != 0)) {
-        return false;
-      }
-    }
+    if (listed[f] != (rgb_source_bytes_per_pixel[f] != 0)) return false;
   }
   return true;
 }
-static_assert(row_pairs_complete());
+static_assert(every_source_has_a_row());
 
 #define CK_BYTES(name, Px) static_assert(rgb_source_bytes_per_pixel[Px::kFormat] == Px::kBytes);
 CK_RGB_TO_YUV_SOURCES(CK_BYTES)
