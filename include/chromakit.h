@@ -191,6 +191,44 @@ int32_t CK_ENTRY planes_to_uyvy(SurfaceWindow dst, PlanarSource src);
 
 /* ---- Plane filters --------------------------------------------------------- */
 
+/* Sharpness of FilterPlaneUniform (and of the non-grid squares of
+ * FilterPlaneBlockAware): 0 is off, 1.0 the built-in strength, negative values
+ * soften. A non-zero flag (low 16 bits) reads value in percent instead (100 = 1.0).
+ * The first FilterPlaneUniform call of the process resets the filter to the
+ * built-in strength; later SetSharpness calls apply. Returns 1. Do not call while a
+ * filter runs. */
+int32_t CK_API SetSharpness(float value, int32_t flag);
+#if defined(__GNUC__) || defined(__clang__)
+/* A visibility attribute after "float*" would apply to the pointer type, so for the
+ * next declaration the pragma gives default visibility and CK_VISIBLE is empty. */
+#pragma GCC visibility push(default)
+#undef CK_VISIBLE
+#define CK_VISIBLE
+#endif
+/* Writes the last value and flag given to SetSharpness (0 and 0 before any call)
+ * through whichever pointer is non-null; returns value_out. */
+float* CK_API GetSharpness(float* value_out, int16_t* flag_out);
+#if defined(__GNUC__) || defined(__clang__)
+#undef CK_VISIBLE
+#define CK_VISIBLE __attribute__((visibility("default")))
+#pragma GCC visibility pop
+#endif
+
+/* Filter an 8-bit plane in place: every sample except the outer rows and columns
+ * moves by table amounts that depend on its differences to its four diagonal
+ * neighbours (mid-sized differences are pushed apart: sharpening). Row r starts at
+ * plane + r * pitch; a negative pitch is a bottom-up plane. A strength within 1/1024
+ * of 0 switches the filter off; any other strength filters the same way. The plane
+ * is left unchanged when it is null, narrower than 17 or wider than 4096 samples,
+ * shorter than 16 rows, or when |pitch| < width. Each call uses about 64 KB of the
+ * calling thread's stack, so calls on different planes may run at once (but not
+ * alongside SetSharpness or the process's first FilterPlaneUniform call).
+ * FilterPlaneBlockAware uses a fixed response of its own (for differences of about 50
+ * and more) across the lines of an 8 x 8 block grid: rows and columns 7|8 and 8|9 of
+ * each block, and rows 0|1. */
+void CK_API FilterPlaneBlockAware(uint8_t* plane, int32_t height, int32_t width, int32_t pitch, float strength);
+void CK_API FilterPlaneUniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch, float strength);
+
 /* ---- Converter registry ---------------------------------------------------- */
 
 #ifdef __cplusplus
