@@ -120,6 +120,59 @@ int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t*
 
 /* ---- RGB to RGB ------------------------------------------------------------ */
 
+/* A rectangle of one RGB surface into a rectangle of another, stretched or shrunk on
+ * each axis independently (source_to_destination; sources rgb32, rgb24, rgb565,
+ * rgb555, rgb8; destinations those and bgr32). Layouts: rgb32 0x00RRGGBB, bgr32
+ * 0x00BBGGRR, rgb24 bytes B G R, rgb565 and rgb555 little-endian words, rgb8 palette
+ * slots. Channels widen by a plain shift and narrow by truncation; rgb8 reads colours
+ * from the last SetPalette and writes slots through the inverse color map. A pair of
+ * the same layout moves pixels unchanged (bits 24-31 of rgb32 and bit 15 of rgb555
+ * included; rgb8 slots are not remapped); new pixels between them (when a length is
+ * doubled or more) are per-channel averages rounded down, for rgb8 the map's slot for
+ * the mean of two palette colours.
+ * Shrinking drops evenly spread source pixels and rows; growing below 2x repeats them;
+ * at 2x and above the pixels and rows between two source ones are their averages.
+ * Bases and pitches must be multiples of 4 (bases non-null), sizes positive, rectangles
+ * inside their surfaces; a negative pitch marks a bottom-up surface whose base is its
+ * lowest address. Returns 0, or -1 with nothing read or written. Source and destination
+ * must not overlap. */
+int32_t CK_ENTRY rgb32_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb32_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb24_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb565_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb555_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY rgb8_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+
+/* A whole top-down RGB24 picture (rows padded to a multiple of 4 bytes) into a whole
+ * RGB32 picture with rows 4 x width bytes apart: rgb24_to_rgb32 on the full frame, whose
+ * status it returns. The third and fourth arguments are not used. */
+int32_t CK_API Rgb24ToRgb32Frame(void* dst, const void* src, int32_t reserved1, int32_t reserved2,
+                                 int32_t width, int32_t height);
+
 /* ---- RGB to YUV ------------------------------------------------------------ */
 
 /* RGB to planar YUV 4:2:0, BT.601 studio range (luma 16..235, chroma 16..240), no

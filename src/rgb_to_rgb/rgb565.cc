@@ -1,0 +1,11 @@
+// Row converters and interpolators into 5-6-5 (Rgb565) from each of the five source layouts.
+// Builds on the generic walks of walk.h.
+#include "rgb_to_rgb/rows.h"
+
+namespace ck {
+
+#define CK_RGB_ROWS_INSTANTIATE(dst_name, Dst, src_name, Src) template struct RgbRows<Dst, Src>;
+CK_RGB_SOURCES(CK_RGB_ROWS_INSTANTIATE, rgb565, Rgb565)
+#undef CK_RGB_ROWS_INSTANTIATE
+
+}  // namespace ck
