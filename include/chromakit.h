@@ -118,6 +118,60 @@ int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t*
 
 /* ---- YUV to RGB ------------------------------------------------------------ */
 
+/* A rectangle of a planar YUV 4:2:0 picture (studio range) into a rectangle of an
+ * RGB surface, each axis stretched or shrunk independently (each output pixel shows a
+ * source pixel or the average of two neighbours), with the colour adjustments
+ * applied. The 16-bit outputs are dithered, the 8-bit output goes through the
+ * palette's inverse colour map.
+ *
+ * The destination base and pitch and the source luma base and pitch must be
+ * multiples of 4; sizes positive, rectangles inside their surfaces, planar pitches
+ * positive, no pointer null. Otherwise the result is -1 and nothing is read or
+ * written. A negative destination pitch marks a bottom-up surface whose base is its
+ * lowest address. Both chroma planes are stepped with the U pitch.
+ *
+ * planes_to_*: three separate planes. The others take one buffer of height H and
+ * pitch p: i420 has U at base + H p and V (H p) / 4 bytes later, chroma pitch p / 2;
+ * yv12 has V first, then U; padded_uv has rows of pitch p from
+ * base + ((H + 15) & 0xFFF0) p holding U in their first half and V from byte p / 2. */
+int32_t CK_ENTRY planes_to_rgb32(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY planes_to_bgr32(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY planes_to_rgb24(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY planes_to_rgb565(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY planes_to_rgb555(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY planes_to_rgb8(SurfaceWindow dst, PlanarSource src);
+int32_t CK_ENTRY i420_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i420_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i420_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i420_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i420_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i420_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY yv12_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY padded_uv_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY padded_uv_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY padded_uv_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY padded_uv_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+
+/* A whole width x height picture from three planes (chroma pitch y_pitch / 2) at
+ * 1:1, or at 2:1 in both directions when the low 16 bits of doubled are non-zero,
+ * into dst with a pitch of dst_pitch_px pixels (negative: bottom-up, dst its lowest
+ * address). No geometry checks: the caller supplies planes and a destination large
+ * enough. Null pointers or sizes below 1 convert nothing.
+ * ConvertFrameFast: format_code (low 16 bits, signed) 7 = 24-bit, 8 = 5-6-5,
+ * 9 = 5-5-5; returns 0, or format_code - 7 without converting for any other code.
+ * ConvertFrameRgb32Fast: 32-bit 0x00RRGGBB output; returns 0. */
+int32_t CK_API ConvertFrameFast(const uint8_t* y_plane, const uint8_t* u_plane, const uint8_t* v_plane,
+                                int32_t y_pitch, void* dst, int32_t width, int32_t height,
+                                int32_t dst_pitch_px, int32_t format_code, int32_t doubled);
+int32_t CK_API ConvertFrameRgb32Fast(const uint8_t* y_plane, const uint8_t* u_plane, const uint8_t* v_plane,
+                                     int32_t y_pitch, void* dst, int32_t width, int32_t height,
+                                     int32_t dst_pitch_px, int32_t reserved, int32_t doubled);
+
 /* ---- RGB to RGB ------------------------------------------------------------ */
 
 /* A rectangle of one RGB surface into a rectangle of another, stretched or shrunk on

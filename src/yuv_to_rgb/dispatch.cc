@@ -1,0 +1,111 @@
+// The general YUV-to-RGB conversion: geometry checks, scale classes, the choice of
+// driver and converters, and the 22 exported entry functions that fix the output
+// layout and find the three planes. Builds on core/format.h and the tables.
+#include "color/adjust.h"
+#include "core/format.h"
+#include "core/setup.h"
+#include "yuv_to_rgb/kernels.h"
+
+namespace ck {
+
+namespace {
+
+// The rejection rules, in order; true when the request is accepted. Null base and
+// plane pointers are rejected like any other bad geometry, since nothing sensible can
+// be read or written through them.
+bool accept(int32_t format, const SurfaceWindow& dst, const PlanarSource& src) noexcept {
+  if (format < 0 || format >= kRgbFormatCount || bytes_per_pixel[format] == 0) return false;
+  if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
+    return false;
+  }
+  if (!is_multiple_of_4(dst.base) || !is_multiple_of_4(dst.pitch)) return false;
+  if (!is_multiple_of_4(src.luma) || !is_multiple_of_4(src.luma_pitch)) return false;
+  if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return false;
+  if (dst.x < 0 || dst.y < 0 || dst.dx <= 0 || dst.dy <= 0) return false;
+  if (src.x < 0 || src.y < 0 || src.dx <= 0 || src.dy <= 0) return false;
+  if (!rect_inside(dst.x, dst.dx, dst.width) || !rect_inside(dst.y, dst.dy, dst.height)) {
+    return false;
+  }
+  if (!rect_inside(src.x, src.dx, src.width) || !rect_inside(src.y, src.dy, src.height)) {
+    return false;
+  }
+  return src.luma_pitch > 0 && src.u_pitch > 0 && src.v_pitch > 0;
+}
+
+}  // namespace
+
+int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept {
+  if (!accept(format, dst, src)) return -1;
+  const ScaleClass across = classify_scale(dst.dx, src.dx);
+  const ScaleClass down = classify_scale(dst.dy, src.dy);
+  // The family follows the hue setting at the time of the call.
+  const int32_t family = hue_active ? 1 : 0;
+  const YuvRowPairConverter pair = yuv_rgb_pair_converters[family][format][across];
+  const YuvRowPairInterpolator interp = yuv_rgb_interp_converters[family][format][across];
+  const int32_t bpp = bytes_per_pixel[format];
+  const PlaneStarts starts = plane_starts(src);
+  // The U pitch steps both chroma planes; the V pitch only locates the first V row.
+  yuv_rgb_vertical_drivers[down](rect_start(dst, bpp), dst.dx, dst.dy, dst.pitch, bpp, starts.y,
+                                 starts.u, starts.v, src.x, src.y, src.dx, src.dy,
+                                 src.luma_pitch, src.u_pitch, pair, interp);
+  return 0;
+}
+
+}  // namespace ck
+
+namespace {
+
+int32_t from_planes(ck::PixelFormat format, const SurfaceWindow& dst,
+                    const PlanarSource& src) noexcept {
+  ck::ensure_setup();
+  return ck::convert_yuv420_to_rgb(format, dst, src);
+}
+
+int32_t from_window(ck::PixelFormat format, ck::PlanarLayout layout, const SurfaceWindow& dst,
+                    const SurfaceWindow& src) noexcept {
+  ck::ensure_setup();
+  return ck::convert_yuv420_to_rgb(format, dst, ck::planar_from_window(src, layout));
+}
+
+}  // namespace
+
+extern "C" {
+
+#define CK_YUV_PLANES_ENTRY(name, format) \
+  int32_t CK_ENTRY name(SurfaceWindow dst, PlanarSource src) { return from_planes(format, dst, src); }
+#define CK_YUV_WINDOW_ENTRY(name, format, layout)                \
+  int32_t CK_ENTRY name(SurfaceWindow dst, SurfaceWindow src) {  \
+    return from_window(format, layout, dst, src);                \
+  }
+
+CK_YUV_PLANES_ENTRY(planes_to_rgb32, ck::FMT_RGB32)
+CK_YUV_PLANES_ENTRY(planes_to_bgr32, ck::FMT_BGR32)
+CK_YUV_PLANES_ENTRY(planes_to_rgb24, ck::FMT_RGB24)
+CK_YUV_PLANES_ENTRY(planes_to_rgb565, ck::FMT_RGB565)
+CK_YUV_PLANES_ENTRY(planes_to_rgb555, ck::FMT_RGB555)
+CK_YUV_PLANES_ENTRY(planes_to_rgb8, ck::FMT_RGB8)
+
+CK_YUV_WINDOW_ENTRY(i420_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_I420)
+CK_YUV_WINDOW_ENTRY(i420_to_bgr32, ck::FMT_BGR32, ck::LAYOUT_I420)
+CK_YUV_WINDOW_ENTRY(i420_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_I420)
+CK_YUV_WINDOW_ENTRY(i420_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_I420)
+CK_YUV_WINDOW_ENTRY(i420_to_rgb555, ck::FMT_RGB555, ck::LAYOUT_I420)
+CK_YUV_WINDOW_ENTRY(i420_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_I420)
+
+CK_YUV_WINDOW_ENTRY(yv12_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_YV12)
+CK_YUV_WINDOW_ENTRY(yv12_to_bgr32, ck::FMT_BGR32, ck::LAYOUT_YV12)
+CK_YUV_WINDOW_ENTRY(yv12_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_YV12)
+CK_YUV_WINDOW_ENTRY(yv12_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_YV12)
+CK_YUV_WINDOW_ENTRY(yv12_to_rgb555, ck::FMT_RGB555, ck::LAYOUT_YV12)
+CK_YUV_WINDOW_ENTRY(yv12_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_YV12)
+
+CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_PADDED_UV)
+CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_PADDED_UV)
+CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_PADDED_UV)
+CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_PADDED_UV)
+
+#undef CK_YUV_WINDOW_ENTRY
+#undef CK_YUV_PLANES_ENTRY
+
+}  // extern "C"

@@ -1,0 +1,120 @@
+// Whole-picture fast paths at 1:1 and 2:1, which skip the dispatcher's checks and
+// tables, and the exported ConvertFrameFast / ConvertFrameRgb32Fast that reach them.
+// Builds on the SCALE_COPY and SCALE_DOUBLE drivers and the named converters.
+#include <array>
+#include <cstdint>
+
+#include "color/adjust.h"
+#include "core/setup.h"
+#include "yuv_to_rgb/kernels.h"
+
+namespace ck {
+
+namespace {
+
+// The plain and the hue member of one class, pair and interpolating.
+struct FrameConverters {
+  YuvRowPairConverter pair[2];
+  YuvRowPairInterpolator interp[2];
+};
+
+// Runs one whole-picture conversion. Pitches and the doubled sizes are formed in 64
+// bits; a picture whose doubled size does not fit the 32-bit geometry, a size below
+// 1, or a null plane converts nothing (these paths report no status).
+void convert_frame(const FrameConverters& conv, int32_t bpp, bool doubled,
+                   CK_YUV_FRAME_ARGS) noexcept {
+  if (y_plane == nullptr || u_plane == nullptr || v_plane == nullptr || dst == nullptr) return;
+  if (width <= 0 || height <= 0) return;
+  const int64_t factor = doubled ? 2 : 1;
+  const int64_t d = factor * width;
+  const int64_t rows = factor * height;
+  if (d > INT32_MAX || rows > INT32_MAX) return;
+  const ptrdiff_t pitch = static_cast<ptrdiff_t>(dst_pitch_px) * bpp;
+  auto* start = static_cast<uint8_t*>(dst);
+  if (pitch < 0) start -= (rows - 1) * pitch;  // the top row of a bottom-up surface
+  const int32_t family = hue_active ? 1 : 0;
+  const YuvVerticalDriver driver = doubled ? &vertical_double : &vertical_copy;
+  driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
+         v_plane, 0, 0, width, height, y_pitch, y_pitch / 2, conv.pair[family],
+         conv.interp[family]);
+}
+
+constexpr FrameConverters kRgb32Copy{{rgb32_pair_copy, rgb32_pair_hue_copy},
+                                     {rgb32_interp_copy, rgb32_interp_hue_copy}};
+constexpr FrameConverters kRgb24Copy{{rgb24_pair_copy, rgb24_pair_hue_copy},
+                                     {rgb24_interp_copy, rgb24_interp_hue_copy}};
+constexpr FrameConverters kRgb565Copy{{rgb565_pair_copy, rgb565_pair_hue_copy},
+                                      {rgb565_interp_copy, rgb565_interp_hue_copy}};
+constexpr FrameConverters kRgb555Copy{{rgb555_pair_copy, rgb555_pair_hue_copy},
+                                      {rgb555_interp_copy, rgb555_interp_hue_copy}};
+constexpr FrameConverters kRgb32Double{{rgb32_pair_double, rgb32_pair_hue_double},
+                                       {rgb32_interp_double, rgb32_interp_hue_double}};
+constexpr FrameConverters kRgb24Double{{rgb24_pair_double, rgb24_pair_hue_double},
+                                       {rgb24_interp_double, rgb24_interp_hue_double}};
+constexpr FrameConverters kRgb565Double{{rgb565_pair_double, rgb565_pair_hue_double},
+                                        {rgb565_interp_double, rgb565_interp_hue_double}};
+constexpr FrameConverters kRgb555Double{{rgb555_pair_double, rgb555_pair_hue_double},
+                                        {rgb555_interp_double, rgb555_interp_hue_double}};
+
+}  // namespace
+
+#define CK_YUV_FRAME_FUNCTION(name, conv, bpp, doubled)                                      \
+  void name(CK_YUV_FRAME_ARGS) noexcept {                                                    \
+    convert_frame(conv, bpp, doubled, y_plane, u_plane, v_plane, y_pitch, dst, width, height, \
+                  dst_pitch_px);                                                             \
+  }
+CK_YUV_FRAME_FUNCTION(rgb32_frame_1x, kRgb32Copy, 4, false)
+CK_YUV_FRAME_FUNCTION(rgb24_frame_1x, kRgb24Copy, 3, false)
+CK_YUV_FRAME_FUNCTION(rgb565_frame_1x, kRgb565Copy, 2, false)
+CK_YUV_FRAME_FUNCTION(rgb555_frame_1x, kRgb555Copy, 2, false)
+CK_YUV_FRAME_FUNCTION(rgb32_frame_2x, kRgb32Double, 4, true)
+CK_YUV_FRAME_FUNCTION(rgb24_frame_2x, kRgb24Double, 3, true)
+CK_YUV_FRAME_FUNCTION(rgb565_frame_2x, kRgb565Double, 2, true)
+CK_YUV_FRAME_FUNCTION(rgb555_frame_2x, kRgb555Double, 2, true)
+#undef CK_YUV_FRAME_FUNCTION
+
+namespace {
+
+using FrameFunction = void (*)(CK_YUV_FRAME_ARGS) noexcept;
+
+// ConvertFrameFast format codes 7, 8, 9 at 1:1, then the same three doubled.
+constexpr std::array<FrameFunction, 6> kFastFrames{&rgb24_frame_1x,  &rgb565_frame_1x,
+                                                   &rgb555_frame_1x, &rgb24_frame_2x,
+                                                   &rgb565_frame_2x, &rgb555_frame_2x};
+
+}  // namespace
+
+}  // namespace ck
+
+extern "C" {
+
+// Format code: the low 16 bits of its argument, signed; doubled: its low 16 bits
+// non-zero. A code other than 7 (24-bit), 8 (5-6-5) or 9 (5-5-5) returns code - 7
+// without converting.
+int32_t CK_API ConvertFrameFast(const uint8_t* y_plane, const uint8_t* u_plane,
+                                const uint8_t* v_plane, int32_t y_pitch, void* dst, int32_t width,
+                                int32_t height, int32_t dst_pitch_px, int32_t format_code,
+                                int32_t doubled) {
+  const int32_t code = static_cast<int16_t>(format_code & 0xFFFF);
+  if (code < 7 || code > 9) return code - 7;
+  ck::ensure_setup();
+  const bool twice = (doubled & 0xFFFF) != 0;
+  ck::kFastFrames[static_cast<size_t>(code - 7 + (twice ? 3 : 0))](
+      y_plane, u_plane, v_plane, y_pitch, dst, width, height, dst_pitch_px);
+  return 0;
+}
+
+int32_t CK_API ConvertFrameRgb32Fast(const uint8_t* y_plane, const uint8_t* u_plane,
+                                     const uint8_t* v_plane, int32_t y_pitch, void* dst,
+                                     int32_t width, int32_t height, int32_t dst_pitch_px,
+                                     int32_t /*reserved*/, int32_t doubled) {
+  ck::ensure_setup();
+  if ((doubled & 0xFFFF) != 0) {
+    ck::rgb32_frame_2x(y_plane, u_plane, v_plane, y_pitch, dst, width, height, dst_pitch_px);
+  } else {
+    ck::rgb32_frame_1x(y_plane, u_plane, v_plane, y_pitch, dst, width, height, dst_pitch_px);
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,162 @@
+// The YUV-to-RGB row-pair converters, the vertical drivers and the constant tables
+// the dispatcher reads. Declarations only: walk.h holds the generic bodies, each
+// <format>.cc instantiates them for one output layout, tables.cc and drivers.cc
+// build the tables.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/format.h"
+#include "core/pixel.h"
+
+namespace ck {
+
+// Converts two luma rows that share one chroma row into two destination rows of D
+// pixels (SCALE_DOUBLE: 2 S pixels, D ignored; SCALE_COPY: S = D, S ignored).
+// u_row and v_row point at the chroma sample of the first luma sample; only bit 0 of
+// phase is used (set: the first luma sample is the second of its chroma pair).
+// A null dst_row1 is not written: a lone row passes its luma row twice and no
+// second destination row, so nothing is computed only to be thrown away.
+using YuvRowPairConverter = void (*)(uint8_t* dst_row0, uint8_t* dst_row1, int32_t d,
+                                     const uint8_t* y_row0, const uint8_t* y_row1,
+                                     const uint8_t* u_row, const uint8_t* v_row, int32_t phase,
+                                     int32_t s) noexcept;
+
+// As YuvRowPairConverter, and also writes mid_row (between dst_row0 and dst_row1) and
+// between_row (between prev_row, the previous pair's dst_row1, and dst_row0).
+// between_row is written only when it and prev_row are both non-null; mid_row and
+// dst_row1 only when both are non-null.
+using YuvRowPairInterpolator = void (*)(const uint8_t* prev_row, uint8_t* between_row,
+                                        uint8_t* dst_row0, uint8_t* mid_row, uint8_t* dst_row1,
+                                        int32_t d, const uint8_t* y_row0, const uint8_t* y_row1,
+                                        const uint8_t* u_row, const uint8_t* v_row, int32_t phase,
+                                        int32_t s) noexcept;
+
+// Argument lists of the two converter types, for the declarations and definitions.
+#define CK_YUV_PAIR_ARGS                                                                    \
+uint8_t *dst_row0, uint8_t *dst_row1, int32_t d, const uint8_t *y_row0,                   \
+    const uint8_t *y_row1, const uint8_t *u_row, const uint8_t *v_row, int32_t phase, \
+    int32_t s
+#define CK_YUV_INTERP_ARGS                                                                   \
+const uint8_t *prev_row, uint8_t *between_row, uint8_t *dst_row0, uint8_t *mid_row,       \
+    uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1,           \
+    const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
+
+// The ten converters of one output layout and family: the pair and interpolating
+// members of each horizontal scale class. Each writes exactly the pixels of the rows
+// it is given and nothing else.
+template <class Px, bool kHue>
+struct YuvRowKernels {
+  static void pair_shrink(CK_YUV_PAIR_ARGS) noexcept;
+  static void pair_copy(CK_YUV_PAIR_ARGS) noexcept;
+  static void pair_grow(CK_YUV_PAIR_ARGS) noexcept;
+  static void pair_double(CK_YUV_PAIR_ARGS) noexcept;
+  static void pair_grow_wide(CK_YUV_PAIR_ARGS) noexcept;
+  static void interp_shrink(CK_YUV_INTERP_ARGS) noexcept;
+  static void interp_copy(CK_YUV_INTERP_ARGS) noexcept;
+  static void interp_grow(CK_YUV_INTERP_ARGS) noexcept;
+  static void interp_double(CK_YUV_INTERP_ARGS) noexcept;
+  static void interp_grow_wide(CK_YUV_INTERP_ARGS) noexcept;
+};
+
+// Every layout is instantiated in its own translation unit (rgb32.cc ... rgb8.cc).
+#define CK_YUV_OUTPUTS(X) X(rgb32, Rgb32) X(bgr32, Bgr32) X(rgb24, Rgb24) X(rgb565, Rgb565) \
+  X(rgb555, Rgb555) X(rgb8, Rgb8)
+#define CK_YUV_EXTERN(name, Px)                    \
+  extern template struct YuvRowKernels<Px, false>; \
+  extern template struct YuvRowKernels<Px, true>;
+CK_YUV_OUTPUTS(CK_YUV_EXTERN)
+#undef CK_YUV_EXTERN
+
+// The library's names of the converters: format_family_class.
+#define CK_YUV_NAME(fmt, family, Px, hue, kind, cls) \
+  inline constexpr auto& fmt##_##family##_##cls = YuvRowKernels<Px, hue>::kind##_##cls;
+#define CK_YUV_FAMILY_NAMES(fmt, family, Px, hue, kind) \
+  CK_YUV_NAME(fmt, family, Px, hue, kind, shrink)       \
+  CK_YUV_NAME(fmt, family, Px, hue, kind, copy)         \
+  CK_YUV_NAME(fmt, family, Px, hue, kind, grow)         \
+  CK_YUV_NAME(fmt, family, Px, hue, kind, double)       \
+  CK_YUV_NAME(fmt, family, Px, hue, kind, grow_wide)
+#define CK_YUV_FORMAT_NAMES(fmt, Px)                      \
+  CK_YUV_FAMILY_NAMES(fmt, pair, Px, false, pair)         \
+  CK_YUV_FAMILY_NAMES(fmt, pair_hue, Px, true, pair)      \
+  CK_YUV_FAMILY_NAMES(fmt, interp, Px, false, interp)     \
+  CK_YUV_FAMILY_NAMES(fmt, interp_hue, Px, true, interp)
+CK_YUV_FORMAT_NAMES(rgb32, Rgb32)
+CK_YUV_FORMAT_NAMES(bgr32, Bgr32)
+CK_YUV_FORMAT_NAMES(rgb24, Rgb24)
+CK_YUV_FORMAT_NAMES(rgb565, Rgb565)
+CK_YUV_FORMAT_NAMES(rgb555, Rgb555)
+// The plain interpolating 8-bit family has no named member for SCALE_GROW and
+// SCALE_DOUBLE (see tables.cc for what fills those slots).
+CK_YUV_FAMILY_NAMES(rgb8, pair, Rgb8, false, pair)
+CK_YUV_FAMILY_NAMES(rgb8, pair_hue, Rgb8, true, pair)
+CK_YUV_NAME(rgb8, interp, Rgb8, false, interp, shrink)
+CK_YUV_NAME(rgb8, interp, Rgb8, false, interp, copy)
+CK_YUV_NAME(rgb8, interp, Rgb8, false, interp, grow_wide)
+CK_YUV_FAMILY_NAMES(rgb8, interp_hue, Rgb8, true, interp)
+#undef CK_YUV_FORMAT_NAMES
+#undef CK_YUV_FAMILY_NAMES
+#undef CK_YUV_NAME
+
+// Dispatch tables, indexed [family][format index][horizontal scale class]; family 1
+// is the hue family. Format 5 is no format and its slots are null.
+inline constexpr int32_t kYuvFamilyCount = 2;
+using YuvPairByClass = std::array<YuvRowPairConverter, kScaleClassCount>;
+using YuvInterpByClass = std::array<YuvRowPairInterpolator, kScaleClassCount>;
+using YuvPairTable = std::array<std::array<YuvPairByClass, kRgbFormatCount>, kYuvFamilyCount>;
+using YuvInterpTable = std::array<std::array<YuvInterpByClass, kRgbFormatCount>, kYuvFamilyCount>;
+extern const YuvPairTable yuv_rgb_pair_converters;
+extern const YuvInterpTable yuv_rgb_interp_converters;
+
+// Converts a whole rectangle: walks the destination rows of one vertical scale class,
+// converting each shown source row (or pair of rows sharing a chroma row) once and
+// copying repeated rows. dst_start is the rectangle's top-left pixel, d and dy its
+// size; y_start, u_start and v_start the source rectangle's first samples; src_x and
+// src_y its origin (their bit 0 is the phase on each axis); s and sy its size. Both
+// chroma planes step by uv_pitch. Writes only the d x dy rectangle.
+using YuvVerticalDriver = void (*)(uint8_t* dst_start, int32_t d, int32_t dy,
+                                   ptrdiff_t dst_pitch, int32_t bpp, const uint8_t* y_start,
+                                   const uint8_t* u_start, const uint8_t* v_start, int32_t src_x,
+                                   int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch,
+                                   ptrdiff_t uv_pitch, YuvRowPairConverter pair_converter,
+                                   YuvRowPairInterpolator interp_converter) noexcept;
+
+#define CK_YUV_DRIVER_ARGS                                                                 \
+  uint8_t *dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch, int32_t bpp,              \
+      const uint8_t *y_start, const uint8_t *u_start, const uint8_t *v_start, int32_t src_x, \
+      int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,           \
+      YuvRowPairConverter pair_converter, YuvRowPairInterpolator interp_converter
+void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept;
+void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept;
+void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept;
+void vertical_double(CK_YUV_DRIVER_ARGS) noexcept;
+void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept;
+
+// Indexed by the vertical scale class.
+inline constexpr std::array<YuvVerticalDriver, kScaleClassCount> yuv_rgb_vertical_drivers{
+    &vertical_shrink, &vertical_copy, &vertical_grow, &vertical_double, &vertical_grow_wide};
+
+// The general conversion: checks the geometry (-1 when rejected, with nothing read or
+// written), picks the driver and converters, and converts (0).
+int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept;
+
+// Whole-picture fast paths at 1:1 and 2:1 (no geometry checks beyond null pointers
+// and sizes below 1, which convert nothing). dst_pitch_px is in pixels; negative
+// means a bottom-up destination whose lowest address is dst.
+#define CK_YUV_FRAME_ARGS                                                                  \
+  const uint8_t *y_plane, const uint8_t *u_plane, const uint8_t *v_plane, int32_t y_pitch, \
+      void *dst, int32_t width, int32_t height, int32_t dst_pitch_px
+void rgb32_frame_1x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb24_frame_1x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb565_frame_1x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb555_frame_1x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb32_frame_2x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb24_frame_2x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb565_frame_2x(CK_YUV_FRAME_ARGS) noexcept;
+void rgb555_frame_2x(CK_YUV_FRAME_ARGS) noexcept;
+
+}  // namespace ck

@@ -1,0 +1,10 @@
+// FMT_RGB565 members of the YUV-to-RGB row-pair converters (16-bit words, dithered to 5-6-5).
+// Instantiates the generic walkers of walk.h for one output layout, both families.
+#include "yuv_to_rgb/walk.h"
+
+namespace ck {
+
+template struct YuvRowKernels<Rgb565, false>;
+template struct YuvRowKernels<Rgb565, true>;
+
+}  // namespace ck

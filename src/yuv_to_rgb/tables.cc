@@ -1,0 +1,70 @@
+// The constant dispatch tables of the YUV-to-RGB converters, [family][format][class].
+// Builds on the instantiations of kernels.h; completeness is checked at compile time.
+#include "yuv_to_rgb/kernels.h"
+
+namespace ck {
+
+namespace {
+
+template <class Px, bool kHue>
+constexpr YuvPairByClass pair_by_class{
+    &YuvRowKernels<Px, kHue>::pair_shrink, &YuvRowKernels<Px, kHue>::pair_copy,
+    &YuvRowKernels<Px, kHue>::pair_grow, &YuvRowKernels<Px, kHue>::pair_double,
+    &YuvRowKernels<Px, kHue>::pair_grow_wide};
+
+template <class Px, bool kHue>
+constexpr YuvInterpByClass interp_by_class{
+    &YuvRowKernels<Px, kHue>::interp_shrink, &YuvRowKernels<Px, kHue>::interp_copy,
+    &YuvRowKernels<Px, kHue>::interp_grow, &YuvRowKernels<Px, kHue>::interp_double,
+    &YuvRowKernels<Px, kHue>::interp_grow_wide};
+
+constexpr YuvPairByClass kNoPair{};
+constexpr YuvInterpByClass kNoInterp{};
+
+}  // namespace
+
+// Format 5 is no format. Family 0 is plain, family 1 the hue family.
+constexpr YuvPairTable yuv_rgb_pair_converters{{
+    {pair_by_class<Rgb32, false>, pair_by_class<Bgr32, false>, pair_by_class<Rgb24, false>,
+     pair_by_class<Rgb565, false>, pair_by_class<Rgb555, false>, kNoPair,
+     pair_by_class<Rgb8, false>},
+    {pair_by_class<Rgb32, true>, pair_by_class<Bgr32, true>, pair_by_class<Rgb24, true>,
+     pair_by_class<Rgb565, true>, pair_by_class<Rgb555, true>, kNoPair,
+     pair_by_class<Rgb8, true>},
+}};
+
+// The plain 8-bit interpolating family has no named member for SCALE_GROW and
+// SCALE_DOUBLE. Its slots hold the plain-family instances of the generic walkers,
+// which give exactly what the hue members give with the cross terms at zero, as the
+// plain members of every other class do. (The hue members themselves would not do:
+// a hue setting below the activation threshold still leaves small cross terms.)
+constexpr YuvInterpTable yuv_rgb_interp_converters{{
+    {interp_by_class<Rgb32, false>, interp_by_class<Bgr32, false>,
+     interp_by_class<Rgb24, false>, interp_by_class<Rgb565, false>,
+     interp_by_class<Rgb555, false>, kNoInterp, interp_by_class<Rgb8, false>},
+    {interp_by_class<Rgb32, true>, interp_by_class<Bgr32, true>, interp_by_class<Rgb24, true>,
+     interp_by_class<Rgb565, true>, interp_by_class<Rgb555, true>, kNoInterp,
+     interp_by_class<Rgb8, true>},
+}};
+
+namespace {
+
+// Every slot of a real format is filled, and format 5's slots are empty.
+template <class Table>
+consteval bool complete(const Table& table) {
+  for (const auto& family : table) {
+    for (int32_t format = 0; format < kRgbFormatCount; ++format) {
+      for (const auto& slot : family[format]) {
+        if ((slot == nullptr) != (bytes_per_pixel[format] == 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(complete(yuv_rgb_pair_converters), "a pair converter slot is empty");
+static_assert(complete(yuv_rgb_interp_converters), "an interpolating converter slot is empty");
+static_assert(yuv_rgb_vertical_drivers.size() == kScaleClassCount);
+
+}  // namespace
+
+}  // namespace ck
