@@ -51,9 +51,7 @@ void run(benchmark::State& state, FilterFn filter, float sharpness) {
   set_counter(state);
 }
 
-void BM_FilterPlaneUniform1080p(benchmark::State& state) {
-  run(state, &FilterPlaneUniform, -1.0f);
-}
+void BM_FilterPlaneUniform1080p(benchmark::State& state) { run(state, &FilterPlaneUniform, -1.0f); }
 void BM_FilterPlaneBlockAware1080p(benchmark::State& state) {
   run(state, &FilterPlaneBlockAware, -1.0f);
 }
