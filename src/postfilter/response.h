@@ -50,10 +50,12 @@ inline constexpr double STRENGTH_GATE_HIGH = 1.0 / 1024.0;
 // Sharpness 1.0 with flag 0 gives amplitude 25, the built-in amplitude of the
 // uniform filter, so 0..1 runs from "off" to the default; the flag selects a
 // percent scale instead (100 with flag 1 is the same default). A moderate setting
-// (0.5, amplitude 12.5) adds at most 12 per diagonal neighbour: a soft edge of 100
-// steepens by about a third of its height, and since only samples that touch the
-// edge's diagonals move, there is a single overshoot sample on each side and no
-// ringing further out. Negative values give a negative lobe, which softens.
+// (0.5, amplitude 12.5) moves a sample by at most 12 per diagonal neighbour, and
+// by 4 for a difference of 50: on a photograph it visibly crisps detail with no
+// halo, while 2.0 already draws halos along hard edges. The response comes from
+// the four diagonal neighbours alone, so only samples next to an edge move (one
+// overshoot sample each side, no ringing further out). Negative values give a
+// negative lobe, which softens.
 inline constexpr double SHARPNESS_SCALE_0 = 25.0;
 inline constexpr double SHARPNESS_SCALE_1 = 0.25;
 
