@@ -2,6 +2,8 @@
 // interpolators by [destination][source][horizontal class], drivers by vertical class.
 #include <algorithm>
 #include <array>
+#include <type_traits>
+#include <utility>
 
 #include "rgb_to_rgb/rgb_to_rgb.h"
 #include "rgb_to_rgb/rows.h"
@@ -24,22 +26,76 @@ constexpr InterpolatorByClass interpolators_of{
     &RgbRows<Dst, Src>::interp_grow, &RgbRows<Dst, Src>::interp_double,
     &RgbRows<Dst, Src>::interp_grow_wide};
 
-// One destination's row of the table, by source index. FMT_BGR32 is never a source
-// and index 5 is no format: those slots stay empty.
-template <class Dst>
-constexpr std::array<ConverterByClass, kRgbFormatCount> converters_into{
-    converters_of<Dst, Rgb32>,  ConverterByClass{},        converters_of<Dst, Rgb24>,
-    converters_of<Dst, Rgb565>, converters_of<Dst, Rgb555>, ConverterByClass{},
-    converters_of<Dst, Rgb8>};
-template <class Dst>
-constexpr std::array<InterpolatorByClass, kRgbFormatCount> interpolators_into{
-    interpolators_of<Dst, Rgb32>,  InterpolatorByClass{},        interpolators_of<Dst, Rgb24>,
-    interpolators_of<Dst, Rgb565>, interpolators_of<Dst, Rgb555>, InterpolatorByClass{},
-    interpolators_of<Dst, Rgb8>};
+// The policy of each format index; void for the missing format 5.
+template <int32_t kFormat>
+struct PolicyOf {
+  using type = void;
+};
+template <> struct PolicyOf<FMT_RGB32> { using type = Rgb32; };
+template <> struct PolicyOf<FMT_BGR32> { using type = Bgr32; };
+template <> struct PolicyOf<FMT_RGB24> { using type = Rgb24; };
+template <> struct PolicyOf<FMT_RGB565> { using type = Rgb565; };
+template <> struct PolicyOf<FMT_RGB555> { using type = Rgb555; };
+template <> struct PolicyOf<FMT_RGB8> { using type = Rgb8; };
+
+template <int32_t kFormat>
+constexpr bool policy_matches_index() {
+  using P = typename PolicyOf<kFormat>::type;
+  if constexpr (std::is_void_v<P>) {
+    return bytes_per_pixel[kFormat] == 0;
+  } else {
+    return P::kFormat == kFormat && P::kBytes == bytes_per_pixel[kFormat];
+  }
+}
+static_assert(policy_matches_index<0>() && policy_matches_index<1>() &&
+              policy_matches_index<2>() && policy_matches_index<3>() &&
+              policy_matches_index<4>() && policy_matches_index<5>() &&
+              policy_matches_index<6>());
+
+// Slot [d][s]: the pair's five routines when (d, s) is one of the thirty pairs, empty
+// otherwise. Building every slot from is_rgb_pair makes the tables complete by
+// construction; the assertions below check the same at compile time where the
+// compiler can compare function addresses (a build that may place functions at
+// address 0, such as -fsanitize=null, cannot).
+template <int32_t kDst, int32_t kSrc>
+constexpr ConverterByClass converter_slot() {
+  if constexpr (is_rgb_pair(kDst, kSrc)) {
+    return converters_of<typename PolicyOf<kDst>::type, typename PolicyOf<kSrc>::type>;
+  } else {
+    return {};
+  }
+}
+template <int32_t kDst, int32_t kSrc>
+constexpr InterpolatorByClass interpolator_slot() {
+  if constexpr (is_rgb_pair(kDst, kSrc)) {
+    return interpolators_of<typename PolicyOf<kDst>::type, typename PolicyOf<kSrc>::type>;
+  } else {
+    return {};
+  }
+}
+
+template <size_t kDst, size_t... kSrc>
+constexpr std::array<ConverterByClass, kRgbFormatCount> converter_row(
+    std::index_sequence<kSrc...>) {
+  return {converter_slot<kDst, kSrc>()...};
+}
+template <size_t... kDst>
+constexpr RgbConverterTable make_converter_table(std::index_sequence<kDst...>) {
+  return {converter_row<kDst>(std::make_index_sequence<kRgbFormatCount>{})...};
+}
+template <size_t kDst, size_t... kSrc>
+constexpr std::array<InterpolatorByClass, kRgbFormatCount> interpolator_row(
+    std::index_sequence<kSrc...>) {
+  return {interpolator_slot<kDst, kSrc>()...};
+}
+template <size_t... kDst>
+constexpr RgbInterpolatorTable make_interpolator_table(std::index_sequence<kDst...>) {
+  return {interpolator_row<kDst>(std::make_index_sequence<kRgbFormatCount>{})...};
+}
 
 // Every slot of a supported pair is filled and every other slot is empty.
 template <class Table>
-consteval bool filled_exactly_for_pairs(const Table& table) {
+constexpr bool filled_exactly_for_pairs(const Table& table) {
   for (int32_t d = 0; d < kRgbFormatCount; ++d)
     for (int32_t s = 0; s < kRgbFormatCount; ++s)
       for (int32_t c = 0; c < kScaleClassCount; ++c)
@@ -49,26 +105,29 @@ consteval bool filled_exactly_for_pairs(const Table& table) {
 
 }  // namespace
 
-constexpr RgbConverterTable rgb_row_converters{
-    converters_into<Rgb32>,  converters_into<Bgr32>,  converters_into<Rgb24>,
-    converters_into<Rgb565>, converters_into<Rgb555>, {},
-    converters_into<Rgb8>};
+constexpr RgbConverterTable rgb_row_converters =
+    make_converter_table(std::make_index_sequence<kRgbFormatCount>{});
 
-constexpr RgbInterpolatorTable rgb_row_interpolators{
-    interpolators_into<Rgb32>,  interpolators_into<Bgr32>,  interpolators_into<Rgb24>,
-    interpolators_into<Rgb565>, interpolators_into<Rgb555>, {},
-    interpolators_into<Rgb8>};
+constexpr RgbInterpolatorTable rgb_row_interpolators =
+    make_interpolator_table(std::make_index_sequence<kRgbFormatCount>{});
 
 constexpr std::array<RgbVerticalDriver, kScaleClassCount> rgb_vertical_drivers{
     &rgb_vertical_shrink, &rgb_vertical_copy, &rgb_vertical_grow, &rgb_vertical_double,
     &rgb_vertical_grow_wide};
 
-static_assert(filled_exactly_for_pairs(rgb_row_converters),
+// False only where the compiler may not assume a function's address is non-null.
+template <auto kFunction>
+constexpr bool addresses_comparable = requires {
+  typename std::bool_constant<(kFunction != nullptr)>;
+};
+constexpr bool kCheckSlots = addresses_comparable<&rgb_vertical_shrink>;
+
+static_assert(!kCheckSlots || filled_exactly_for_pairs(rgb_row_converters),
               "a converter slot of a supported pair is empty, or another slot is filled");
-static_assert(filled_exactly_for_pairs(rgb_row_interpolators),
+static_assert(!kCheckSlots || filled_exactly_for_pairs(rgb_row_interpolators),
               "an interpolator slot of a supported pair is empty, or another slot is filled");
-static_assert(std::ranges::none_of(rgb_vertical_drivers,
-                                   [](RgbVerticalDriver f) { return f == nullptr; }),
+static_assert(!kCheckSlots || std::ranges::none_of(rgb_vertical_drivers,
+                                                   [](RgbVerticalDriver f) { return !f; }),
               "a vertical class has no driver");
 
 }  // namespace ck

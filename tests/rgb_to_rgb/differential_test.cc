@@ -12,7 +12,7 @@ namespace {
 
 class RgbToRgb : public testing::TestWithParam<Pair> {
  protected:
-  void SetUp() override { install_test_palette(); }
+  static void SetUpTestSuite() { install_test_palette(); }
 };
 
 // Whole rectangles at every horizontal and vertical class: the destination buffer must

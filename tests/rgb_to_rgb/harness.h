@@ -111,19 +111,15 @@ inline uint32_t base_seed() {
 // A palette with empty slots (they read as white) and repeated colours, so that
 // 8-bit raw copies and averages can be told apart from remapping.
 inline void install_test_palette() {
-  static const bool done = [] {
-    std::mt19937 rng(77);
-    std::vector<uint32_t> colors, slots;
-    for (uint32_t slot = 0; slot < 256; ++slot) {
-      if (slot % 7 == 3) continue;  // left empty
-      const uint32_t c = slot % 5 == 1 && !colors.empty() ? colors[colors.size() / 2] : rng();
-      colors.push_back(c | 0x5A000000u);  // flags byte is ignored
-      slots.push_back(slot);
-    }
-    ck::set_palette(static_cast<int32_t>(colors.size()), colors.data(), slots.data());
-    return true;
-  }();
-  (void)done;
+  std::mt19937 rng(77);
+  std::vector<uint32_t> colors, slots;
+  for (uint32_t slot = 0; slot < 256; ++slot) {
+    if (slot % 7 == 3) continue;  // left empty
+    const uint32_t c = slot % 5 == 1 && !colors.empty() ? colors[colors.size() / 2] : rng();
+    colors.push_back(c | 0x5A000000u);  // flags byte is ignored
+    slots.push_back(slot);
+  }
+  ck::set_palette(static_cast<int32_t>(colors.size()), colors.data(), slots.data());
 }
 
 }  // namespace rgbtest
