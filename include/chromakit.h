@@ -21,20 +21,18 @@
 #define CK_CALL
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
-#define CK_VISIBLE __attribute__((visibility("default")))
-#else
-#define CK_VISIBLE
-#endif
-
 /* CK_API marks the exported entry points (callee-removes convention on 32-bit
  * Windows); CK_ENTRY marks the converter entry functions, which keep the default
- * caller-removes convention. */
-#define CK_API CK_VISIBLE CK_CALL
-#define CK_ENTRY CK_VISIBLE
+ * caller-removes convention. Everything declared here has default visibility (the
+ * pragma below), whatever the visibility the library is compiled with. */
+#define CK_API CK_CALL
+#define CK_ENTRY
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC visibility push(default)
 #endif
 
 /* A surface and a rectangle inside it. */
@@ -305,21 +303,9 @@ int32_t CK_ENTRY planes_to_uyvy(SurfaceWindow dst, PlanarSource src);
  * built-in strength; later SetSharpness calls apply. Returns 1. Do not call while a
  * filter runs. */
 int32_t CK_API SetSharpness(float value, int32_t flag);
-#if defined(__GNUC__) || defined(__clang__)
-/* A visibility attribute after "float*" would apply to the pointer type, so for the
- * next declaration the pragma gives default visibility and CK_VISIBLE is empty. */
-#pragma GCC visibility push(default)
-#undef CK_VISIBLE
-#define CK_VISIBLE
-#endif
 /* Writes the last value and flag given to SetSharpness (0 and 0 before any call)
  * through whichever pointer is non-null; returns value_out. */
 float* CK_API GetSharpness(float* value_out, int16_t* flag_out);
-#if defined(__GNUC__) || defined(__clang__)
-#undef CK_VISIBLE
-#define CK_VISIBLE __attribute__((visibility("default")))
-#pragma GCC visibility pop
-#endif
 
 /* Filter an 8-bit plane in place: every sample except the outer rows and columns
  * moves by table amounts that depend on its differences to its four diagonal
@@ -337,6 +323,10 @@ void CK_API FilterPlaneBlockAware(uint8_t* plane, int32_t height, int32_t width,
 void CK_API FilterPlaneUniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch, float strength);
 
 /* ---- Converter registry ---------------------------------------------------- */
+
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }
