@@ -324,6 +324,28 @@ void CK_API FilterPlaneUniform(uint8_t* plane, int32_t height, int32_t width, in
 
 /* ---- Converter registry ---------------------------------------------------- */
 
+/* Which targets a source format converts to. Copies at most *count_inout target ids,
+ * in ascending order, into ids_out and stores the number copied. CK_E_FAIL for a
+ * source outside 0..24 or a null pointer (nothing stored); CK_S_OK otherwise (a
+ * source without conversions stores 0). */
+int32_t CK_API ListTargetFormats(ColorFormatId source, int32_t* ids_out, uint32_t* count_inout);
+/* The converter entry function for a pair, or NULL. Cast it to PlanarConverterFn for
+ * COLOR_FORMAT_PLANES sources and to WindowConverterFn for every other source. */
+ConverterFn CK_API GetConverter(ColorFormatId source, ColorFormatId target);
+/* A property of a format: kind 0 bits per pixel, 1 FourCC (little-endian), 3 bytes
+ * per sample of the first plane, 4 number of planes. 0 for other kinds and for
+ * formats without the property. */
+int32_t CK_API GetConverterByKind(int32_t kind, ColorFormatId target);
+/* Calls callback(context, target, converter) for each conversion of source whose
+ * target has bit (target & 31) set in mask, in ascending target order. Returns 1 as
+ * soon as a callback returns non-zero, else 0 (also for a bad source or a null
+ * callback). reserved is not used. */
+int32_t CK_API EnumConverters(ColorFormatId source, uint32_t mask, void* context,
+                              ConverterCallback callback, void* reserved);
+/* EnumConverters with every mask bit set. */
+int32_t CK_API EnumAllConverters(ColorFormatId source, void* context,
+                                 ConverterCallback callback, void* reserved);
+
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC visibility pop
 #endif
