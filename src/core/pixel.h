@@ -70,8 +70,15 @@ struct Rgb24 {
   static constexpr PixelFormat kFormat = FMT_RGB24;
   static constexpr int32_t kBytes = 3;
   static constexpr uint32_t kAverageMask = 0x7F7F7F;
-  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 3>(p); }
-  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, 3>(p, w); }
+  // Byte by byte: a 3-byte memcpy into a word goes through the stack and stalls.
+  static Word load(const uint8_t* p) noexcept {
+    return static_cast<Word>(p[0]) | static_cast<Word>(p[1]) << 8 | static_cast<Word>(p[2]) << 16;
+  }
+  static void store(uint8_t* p, Word w) noexcept {
+    p[0] = static_cast<uint8_t>(w);
+    p[1] = static_cast<uint8_t>(w >> 8);
+    p[2] = static_cast<uint8_t>(w >> 16);
+  }
   static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return r << 16 | g << 8 | b; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {(w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF}; }
