@@ -1,0 +1,116 @@
+// `chromakit formats` and `chromakit info`, option parsing and palette installation.
+// Builds on library.h (registry), image_io.h (file inspection) and chromakit.h.
+#include "commands.h"
+
+#include <cstdio>
+#include <regex>
+
+#include "error.h"
+#include "image_io.h"
+#include "library.h"
+
+namespace tool {
+
+std::array<int32_t, 2> parse_size(const std::string& text, const std::string& option) {
+  static const std::regex re("([0-9]{1,9})x([0-9]{1,9})");
+  std::smatch m;
+  if (!std::regex_match(text, m, re)) throw usage_error(option, "'" + text + "' is not WxH (for example 640x480)");
+  const std::array<int32_t, 2> v{std::stoi(m[1]), std::stoi(m[2])};
+  if (v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide) {
+    throw usage_error(option, "size " + text + " does not fit (1.." + std::to_string(kMaxSide) + " on each side)");
+  }
+  return v;
+}
+
+std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& option) {
+  static const std::regex re("([0-9]{1,9}),([0-9]{1,9}),([0-9]{1,9}),([0-9]{1,9})");
+  std::smatch m;
+  if (!std::regex_match(text, m, re)) throw usage_error(option, "'" + text + "' is not X,Y,W,H");
+  const std::array<int32_t, 4> v{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  if (v[2] < 1 || v[3] < 1) throw usage_error(option, "rectangle " + text + " is empty");
+  return v;
+}
+
+ToolPalette install_palette(const std::string& spec) {
+  std::vector<uint32_t> colors;
+  ToolPalette palette;
+  if (spec == "cube") {
+    colors.assign(256, 0);
+    colors.resize(static_cast<size_t>(AddColorCube(0, colors.data())));
+    palette.description = "colour cube (" + std::to_string(colors.size()) + " colours)";
+  } else {
+    colors = read_palette_file(spec);
+    palette.description = spec + " (" + std::to_string(colors.size()) + " colours)";
+  }
+  std::vector<uint32_t> slots(colors.size());
+  for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<uint32_t>(i);
+  SetPalette(static_cast<int32_t>(colors.size()), colors.data(), slots.data());
+  palette.colors.fill(0x00FFFFFF);  // empty slots read as white
+  for (size_t i = 0; i < colors.size(); ++i) palette.colors[i] = colors[i] & 0x00FFFFFF;
+  palette.known = true;
+  return palette;
+}
+
+int run_formats() {
+  std::printf("formats (names for --format and --to):\n");
+  std::printf("  %-10s %3s %5s  %s\n", "name", "id", "bits", "layout");
+  for (const auto& f : all_formats()) {
+    const int32_t bits = lib::bits_per_pixel(f.id);
+    std::printf("  %-10s %3d %5s  %s\n", f.name, f.id, bits ? std::to_string(bits).c_str() : "-", f.summary);
+  }
+  const auto conversions = lib::all_conversions();
+  std::printf("\nconversions (%zu, read from the library%s):\n", conversions.size(),
+              lib::has_registry() ? "'s registry" : "; no registry yet, found by exported name");
+  std::printf("  %-10s %-10s %s\n", "source", "target", "converter");
+  for (const auto& c : conversions) {
+    std::printf("  %-10s %-10s %s\n", format_name(c.source).c_str(), format_name(c.target).c_str(),
+                lib::converter_name(c.fn).c_str());
+  }
+  return 0;
+}
+
+int run_info(const InfoOptions& o) {
+  if (o.format || o.size) {
+    if (!o.format || !o.size) throw usage_error(o.file, "raw input needs both --size WxH and --format NAME");
+    const FormatInfo& f = format_by_name(*o.format, "--format");
+    const auto size = parse_size(*o.size, "--size");
+    const Layout layout = make_layout(f.id, size[0], size[1], o.file);
+    RawReader reader(o.file, layout);
+    std::printf("%s: raw %s frames, %dx%d, %lld bytes each, %lld frame%s\n", o.file.c_str(), f.name,
+                size[0], size[1], static_cast<long long>(layout.file_bytes),
+                static_cast<long long>(reader.frame_count()), reader.frame_count() == 1 ? "" : "s");
+    return 0;
+  }
+  switch (sniff_file(o.file)) {
+    case FileKind::Png: {
+      const PngInfo p = inspect_png(o.file);
+      std::printf("%s: PNG, %dx%d, %s%s%s, %s; read as %s\n", o.file.c_str(), p.width, p.height,
+                  p.color ? "colour" : "grey", p.alpha ? " with alpha" : "",
+                  p.colormap ? " (palette)" : "", p.sixteen_bit ? "16-bit" : "8-bit",
+                  p.alpha ? "rgba32" : "rgb24");
+      return 0;
+    }
+    case FileKind::Y4m: {
+      Y4mReader reader(o.file);
+      const Y4mHeader& h = reader.header();
+      int64_t frames = 0, leftover = 0;
+      reader.count_frames(frames, leftover);
+      std::string extra;
+      for (const auto& x : h.extra) extra += " X" + x;
+      std::printf("%s: Y4M, %dx%d, C%s, F%s, A%s, I%s%s; %lld frame%s of i420\n", o.file.c_str(),
+                  h.width, h.height, h.colorspace.c_str(), h.frame_rate.c_str(), h.aspect.c_str(),
+                  h.interlace.c_str(), extra.c_str(), static_cast<long long>(frames), frames == 1 ? "" : "s");
+      if (leftover != 0) {
+        std::printf("%s: %lld bytes after the last whole frame (a truncated frame)\n", o.file.c_str(),
+                    static_cast<long long>(leftover));
+      }
+      return 0;
+    }
+    case FileKind::Unknown:
+      break;
+  }
+  if (file_size(o.file) == 0) throw ToolError(o.file, "file is empty");
+  throw ToolError(o.file, "not a PNG or Y4M file (raw frames need --size WxH and --format NAME)");
+}
+
+}  // namespace tool

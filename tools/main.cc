@@ -1,0 +1,107 @@
+// chromakit: the command line of the chromakit library (demo, convert, formats, info).
+// Builds on CLI11 for parsing; every command is in its own file.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "commands.h"
+#include "error.h"
+#include "output.h"
+
+namespace {
+
+// average, top or bottom, or a mode number; numbers other than 0..2 go to the library
+// as they are (it rejects the conversion).
+int parse_chroma_mode(const std::string& text) {
+  if (text == "average") return 0;
+  if (text == "top") return 1;
+  if (text == "bottom") return 2;
+  try {
+    size_t used = 0;
+    const int mode = std::stoi(text, &used);
+    if (used == text.size()) return mode;
+  } catch (const std::exception&) {
+  }
+  throw tool::usage_error("--chroma-mode", "'" + text + "' is not average, top or bottom (0, 1, 2)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "chromakit: convert and scale video pictures with the chromakit library.\n"
+      "Start with `chromakit demo`; `chromakit formats` lists what the library converts."};
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Help for every command");
+
+  tool::DemoOptions demo;
+  CLI::App* demo_cmd = app.add_subcommand(
+      "demo", "Convert a built-in test picture through every RGB output layout and scale; write PNGs "
+              "and a labelled contact sheet, print a table of timings and PSNR");
+  demo_cmd->add_option("--out", demo.out_dir, "Output folder")->capture_default_str();
+  demo_cmd->add_option("--size", demo.size, "Size of the test picture, WxH")->capture_default_str();
+
+  tool::ConvertOptions conv;
+  std::string chroma_mode;
+  float sharpen = 0;
+  CLI::App* convert_cmd = app.add_subcommand(
+      "convert",
+      "Convert IN to OUT. IN: PNG (RGB or RGBA), Y4M (8-bit 4:2:0), or raw frames with --size and "
+      "--format. OUT by extension: .png (one file per frame; a field such as %04d numbers them), "
+      ".y4m, anything else raw (format from --to or the extension, e.g. .rgb565; .yuv is i420)");
+  convert_cmd->add_option("IN", conv.input, "Input file")->required();
+  convert_cmd->add_option("OUT", conv.output, "Output file or PNG name pattern")->required();
+  convert_cmd->add_option("--to", conv.to, "Output format (see `chromakit formats`)");
+  convert_cmd->add_option("--format", conv.format, "Format of a raw input");
+  convert_cmd->add_option("--size", conv.size, "Size of a raw input, WxH");
+  convert_cmd->add_option("--scale", conv.scale, "Output size, WxH (RGB outputs scale directly)");
+  convert_cmd->add_option("--crop", conv.crop, "Source rectangle X,Y,W,H");
+  convert_cmd->add_option("--brightness", conv.request.adjust[0], "Brightness, -1..1")->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--contrast", conv.request.adjust[1], "Contrast, -1..1")->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--saturation", conv.request.adjust[2], "Saturation, -1..1")->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--hue", conv.request.adjust[3], "Hue, -1..1 (-135..135 degrees)")->check(CLI::Range(-1.0f, 1.0f));
+  CLI::Option* chroma_opt = convert_cmd->add_option(
+      "--chroma-mode", chroma_mode, "RGB to YUV chroma from the 2x2 average, the top row or the bottom row: average|top|bottom");
+  CLI::Option* sharpen_opt = convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength");
+  convert_cmd->add_option("--palette", conv.palette,
+                          "Palette for 8-bit pixels: cube (default), default (the library's own), or a file of 'R G B' lines");
+  convert_cmd->add_flag("-q,--quiet", conv.quiet, "No summary and no progress bar");
+
+  tool::InfoOptions info;
+  CLI::App* info_cmd = app.add_subcommand("info", "Show what the tool sees in a file");
+  info_cmd->add_option("FILE", info.file, "File to inspect")->required();
+  info_cmd->add_option("--format", info.format, "Format of a raw file");
+  info_cmd->add_option("--size", info.size, "Size of a raw file, WxH");
+
+  CLI::App* formats_cmd = app.add_subcommand("formats", "List the formats and the library's converter registry");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "chromakit: %s\nRun 'chromakit --help' for the commands and options.\n", e.what());
+    return tool::kExitUsage;
+  }
+
+  tool::install_interrupt_cleanup();
+  try {
+    if (*demo_cmd) return tool::run_demo(demo);
+    if (*convert_cmd) {
+      if (*chroma_opt) conv.request.chroma_mode = parse_chroma_mode(chroma_mode);
+      if (*sharpen_opt) conv.request.sharpen = sharpen;
+      return tool::run_convert(conv);
+    }
+    if (*info_cmd) return tool::run_info(info);
+    if (*formats_cmd) return tool::run_formats();
+  } catch (const tool::ToolError& e) {
+    std::fprintf(stderr, "chromakit: %s\n", e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "chromakit: %s\n", e.what());
+    return tool::kExitFailure;
+  }
+  return 0;
+}

@@ -1,0 +1,273 @@
+// Conversion planning (breadth-first search over the registry) and execution.
+// Builds on library.h for converters and frame.h for buffers.
+#include "pipeline.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <tuple>
+
+#include "error.h"
+#include "library.h"
+
+namespace tool {
+
+namespace {
+
+bool is_rgb(ColorFormatId id) {
+  const FormatInfo* f = find_format(id);
+  return f != nullptr && f->rgb;
+}
+
+// Converters out of YUV apply the colour adjustments, except the plain copies
+// (yv12_to_i420, nv12_to_i420).
+bool converter_adjusts(ColorFormatId source, ColorFormatId target) {
+  if (is_rgb(source)) return false;
+  if (source == COLOR_FORMAT_NV12) return false;
+  if (source == COLOR_FORMAT_YV12 && target == COLOR_FORMAT_I420) return false;
+  return true;
+}
+
+// Search state: the format held, and which of the three jobs are done.
+struct State {
+  ColorFormatId format;
+  bool scaled, adjusted, sharpened;
+  auto key() const { return std::make_tuple(format, scaled, adjusted, sharpened); }
+  bool operator<(const State& o) const { return key() < o.key(); }
+};
+
+}  // namespace
+
+std::string Plan::describe() const {
+  if (steps.empty()) return "(no conversion)";
+  std::string s;
+  for (const auto& st : steps) {
+    if (!s.empty()) s += " -> ";
+    s += st.name;
+    std::string notes;
+    if (st.scales) notes += "scaled";
+    if (st.adjusts) notes += std::string(notes.empty() ? "" : ", ") + "adjusted";
+    if (st.crops) notes += std::string(notes.empty() ? "" : ", ") + "cropped";
+    if (!notes.empty()) s += " (" + notes + ")";
+  }
+  return s;
+}
+
+bool Plan::uses_rgb8() const {
+  for (const auto& st : steps) {
+    if (st.source == COLOR_FORMAT_RGB8 || st.target == COLOR_FORMAT_RGB8) return true;
+  }
+  return false;
+}
+
+Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const Request& request,
+                     const std::string& subject) {
+  Plan plan;
+  ColorFormatId format = source;
+  int32_t w = width, h = height;
+  auto convert_step = [&](ColorFormatId s, ColorFormatId t, bool scales, bool adjusts) {
+    ConverterFn fn = lib::find_converter(s, t);
+    return Step{Step::kConvert, s, t, fn, lib::converter_name(fn), scales, adjusts, false};
+  };
+
+  if (request.crop) {
+    const auto [x, y, cw, ch] = *request.crop;
+    if (crop_is_exact(format, x, y)) {
+      plan.steps.push_back(Step{Step::kCropCopy, format, format, nullptr, "crop", false, false, false});
+    } else {
+      // An odd origin splits chroma pairs: the library re-sites chroma while it copies
+      // into i420. Other layouts become i420 first.
+      if (format != COLOR_FORMAT_I420 && format != COLOR_FORMAT_YV12) {
+        if (!lib::find_converter(format, COLOR_FORMAT_I420)) {
+          throw ToolError(subject, "cannot crop " + format_name(format) +
+                                       " at an odd position: the library has no " +
+                                       format_name(format) + " to i420 conversion");
+        }
+        plan.steps.push_back(convert_step(format, COLOR_FORMAT_I420, false, false));
+        format = COLOR_FORMAT_I420;
+      }
+      Step st = convert_step(format, COLOR_FORMAT_I420, false, false);
+      if (!st.fn) {
+        throw ToolError(subject, "cannot crop at an odd position: the library has no " +
+                                     format_name(format) + "_to_i420 yet");
+      }
+      st.crops = true;
+      plan.steps.push_back(st);
+      format = COLOR_FORMAT_I420;
+    }
+    w = cw;
+    h = ch;
+  }
+
+  const bool need_scale = request.scale && ((*request.scale)[0] != w || (*request.scale)[1] != h);
+  const State start{format, !need_scale, !request.adjusting(), !request.sharpen.has_value()};
+  const State goal{request.target, true, true, true};
+
+  // Breadth-first search; edges in a fixed order (tool steps, then targets by id, doing
+  // the pending jobs as early as possible) so the same request always gives one chain.
+  std::map<State, std::pair<State, Step>> came_from;
+  std::deque<State> queue{start};
+  came_from.emplace(start, std::make_pair(start, Step{}));
+  bool found = start.key() == goal.key();
+  while (!queue.empty() && !found) {
+    const State cur = queue.front();
+    queue.pop_front();
+    std::vector<std::pair<State, Step>> next;
+    if (cur.format == COLOR_FORMAT_RGBA32) {
+      next.push_back({State{COLOR_FORMAT_RGB32, cur.scaled, cur.adjusted, cur.sharpened},
+                      Step{Step::kDropAlpha, COLOR_FORMAT_RGBA32, COLOR_FORMAT_RGB32, nullptr,
+                           "drop alpha", false, false, false}});
+    }
+    if (cur.format == COLOR_FORMAT_I420 && !cur.sharpened) {
+      next.push_back({State{cur.format, cur.scaled, cur.adjusted, true},
+                      Step{Step::kSharpen, cur.format, cur.format, nullptr, "sharpen luma", false,
+                           false, false}});
+    }
+    for (const auto& t : all_formats()) {
+      if (cur.format == COLOR_FORMAT_PLANES) break;
+      ConverterFn fn = lib::find_converter(cur.format, t.id);
+      if (fn == nullptr) continue;
+      for (int scale_now = 1; scale_now >= 0; --scale_now) {
+        if (scale_now && (cur.scaled || !t.rgb)) continue;
+        for (int adjust_now = 1; adjust_now >= 0; --adjust_now) {
+          if (adjust_now && (cur.adjusted || !converter_adjusts(cur.format, t.id))) continue;
+          const State n{t.id, cur.scaled || scale_now, cur.adjusted || adjust_now, cur.sharpened};
+          next.push_back({n, Step{Step::kConvert, cur.format, t.id, fn, lib::converter_name(fn),
+                                  scale_now != 0, adjust_now != 0, false}});
+        }
+      }
+    }
+    for (auto& [n, step] : next) {
+      if (came_from.count(n)) continue;
+      came_from.emplace(n, std::make_pair(cur, step));
+      if (n.key() == goal.key()) {
+        found = true;
+        break;
+      }
+      queue.push_back(n);
+    }
+  }
+  if (!found) {
+    std::string what = format_name(format) + " to " + format_name(request.target);
+    if (need_scale) what += " with scaling";
+    if (request.adjusting()) what += " with colour adjustments";
+    if (request.sharpen) what += " with sharpening";
+    throw ToolError(subject, "the library has no way to convert " + what + " (yet)");
+  }
+  std::vector<Step> chain;
+  for (State s = goal; s.key() != start.key();) {
+    const auto& [prev, step] = came_from.at(s);
+    chain.insert(chain.begin(), step);
+    s = prev;
+  }
+  plan.steps.insert(plan.steps.end(), chain.begin(), chain.end());
+  plan.width = need_scale ? (*request.scale)[0] : w;
+  plan.height = need_scale ? (*request.scale)[1] : h;
+  return plan;
+}
+
+void check_status(int32_t status, const std::string& converter, const std::string& subject) {
+  if (status == 0) return;
+  throw ToolError(subject, "conversion rejected by the library (" + converter + " returned " +
+                               std::to_string(status) + ")");
+}
+
+Runner::Runner(Plan plan, Request request, std::string subject)
+    : plan_(std::move(plan)), request_(std::move(request)), subject_(std::move(subject)) {
+  frames_.resize(plan_.steps.size());
+  if (request_.chroma_mode) SetRgbToYuvChromaMode(*request_.chroma_mode);
+  if (request_.sharpen) {
+    // The filter builds its default response on its first call, replacing an earlier
+    // sharpness setting; run it once on a flat plane (left unchanged) before setting it.
+    std::vector<uint8_t> flat(32 * 16, 128);
+    FilterPlaneUniform(flat.data(), 16, 32, 32, *request_.sharpen);
+    SetSharpness(*request_.sharpen, 0);
+  }
+}
+
+const Frame& Runner::run(const Frame& input) {
+  const Frame* cur = &input;
+  int32_t w = input.width(), h = input.height();
+  for (size_t i = 0; i < plan_.steps.size(); ++i) {
+    const Step& st = plan_.steps[i];
+    Frame& out = frames_[i];
+    switch (st.kind) {
+      case Step::kCropCopy: {
+        const auto [x, y, cw, ch] = *request_.crop;
+        out = crop_copy(*cur, x, y, cw, ch);
+        break;
+      }
+      case Step::kDropAlpha: {
+        out = *cur;
+        out.layout = make_layout(COLOR_FORMAT_RGB32, cur->width(), cur->height(), subject_);
+        break;
+      }
+      case Step::kSharpen: {
+        out = *cur;
+        const PlaneLayout& luma = out.layout.planes[0];
+        if (out.width() > 4096 || out.height() < 16) {
+          if (!warned_filter_) {
+            std::fprintf(stderr, "chromakit: %s: note: the post-filter needs a width up to 4096 and a height of at least 16; not sharpened\n",
+                         subject_.c_str());
+            warned_filter_ = true;
+          }
+          break;
+        }
+        FilterPlaneUniform(out.base() + luma.mem_offset, out.height(), out.width(),
+                                  luma.mem_pitch, *request_.sharpen);
+        replicate_edges(out, out.width(), out.height());
+        break;
+      }
+      case Step::kConvert: {
+        const bool rgb_target = is_rgb(st.target);
+        int32_t dw = st.scales ? plan_.width : w, dh = st.scales ? plan_.height : h;
+        int32_t sx = 0, sy = 0;
+        if (st.crops) {
+          sx = (*request_.crop)[0];
+          sy = (*request_.crop)[1];
+          dw = (*request_.crop)[2];
+          dh = (*request_.crop)[3];
+        }
+        Layout layout = make_layout(st.target, dw, dh, subject_);
+        if (out.mem.size() != static_cast<size_t>(layout.mem_bytes) || out.format() != st.target ||
+            out.width() != dw || out.height() != dh) {
+          out = Frame(layout);
+        }
+        if (st.source != COLOR_FORMAT_PLANES && !is_rgb(st.source)) {
+          if (st.adjusts) {
+            SetColorAdjustments(request_.adjust[0], request_.adjust[1], request_.adjust[2], request_.adjust[3]);
+          } else {
+            SetColorAdjustments(0, 0, 0, 0);
+          }
+        }
+        SurfaceWindow dst, src;
+        int32_t valid_w = dw, valid_h = dh;
+        if (rgb_target) {
+          dst = out.picture_window();
+          src = cur->window(0, 0, w, h);
+        } else if (st.crops) {
+          // Even sizes inside the source surface; the rest is replicated afterwards.
+          valid_w = std::min(out.layout.surface_width, cur->layout.surface_width - sx) & ~1;
+          valid_h = std::min(out.layout.surface_height, cur->layout.surface_height - sy) & ~1;
+          dst = out.window(0, 0, valid_w, valid_h);
+          src = cur->window(sx, sy, valid_w, valid_h);
+        } else {
+          // 4:2:0 and 4:2:2 targets convert whole 2 x 2 blocks: use the padded surfaces.
+          dst = out.padded_window();
+          src = cur->padded_window();
+        }
+        check_status(lib::run_converter(st.fn, dst, src), st.name, subject_);
+        if (valid_w != out.layout.surface_width || valid_h != out.layout.surface_height) {
+          replicate_edges(out, valid_w, valid_h);
+        }
+        break;
+      }
+    }
+    cur = &out;
+    w = cur->width();
+    h = cur->height();
+  }
+  return *cur;
+}
+
+}  // namespace tool

@@ -1,0 +1,70 @@
+// Plans and runs a conversion as a chain of library converters (found through the
+// registry) and a few tool steps: exact crops, the luma post-filter and dropping
+// alpha. Scaling and colour adjustments each happen once, on a converter that can
+// do them; the chain is the shortest that does everything asked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chromakit.h"
+#include "frame.h"
+
+namespace tool {
+
+struct Request {
+  ColorFormatId target = COLOR_FORMAT_RGB24;
+  std::optional<std::array<int32_t, 2>> scale;  // width, height
+  std::optional<std::array<int32_t, 4>> crop;   // x, y, width, height
+  std::array<float, 4> adjust{};  // brightness, contrast, saturation, hue
+  std::optional<int32_t> chroma_mode;
+  std::optional<float> sharpen;
+  bool adjusting() const { return adjust != std::array<float, 4>{}; }
+};
+
+struct Step {
+  enum Kind { kConvert, kCropCopy, kSharpen, kDropAlpha } kind = kConvert;
+  ColorFormatId source = 0, target = 0;
+  ConverterFn fn = nullptr;
+  std::string name;      // converter name, or what the tool step does
+  bool scales = false;   // the step produces the requested size
+  bool adjusts = false;  // the step applies the colour adjustments
+  bool crops = false;    // the step reads the crop rectangle (a converter re-siting chroma)
+};
+
+struct Plan {
+  std::vector<Step> steps;
+  int32_t width = 0, height = 0;  // of the result
+  std::string describe() const;   // "i420_to_rgb565 (scaled, adjusted)" -> ...
+  bool uses_rgb8() const;
+};
+
+// Finds the chain for a source of the given format and size, or throws naming
+// `subject` when the library cannot do it (for example a converter not built yet).
+Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const Request& request,
+                     const std::string& subject);
+
+// Runs a plan on frames. Settings (colour adjustments, chroma mode, sharpness) are set
+// around each step, so a chain may hold several converters out of YUV.
+class Runner {
+ public:
+  Runner(Plan plan, Request request, std::string subject);
+  // Converts one frame; the result stays valid until the next call.
+  const Frame& run(const Frame& input);
+  const Plan& plan() const { return plan_; }
+
+ private:
+  Plan plan_;
+  Request request_;
+  std::string subject_;
+  std::vector<Frame> frames_;
+  bool warned_filter_ = false;
+};
+
+// Checks a converter's status and throws the tool's message for a rejection.
+void check_status(int32_t status, const std::string& converter, const std::string& subject);
+
+}  // namespace tool
