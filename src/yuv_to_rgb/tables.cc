@@ -61,8 +61,13 @@ consteval bool complete(const Table& table) {
   }
   return true;
 }
+// Under the sanitizers' null checks the compiler treats the address of a function
+// defined in another translation unit as possibly null and cannot evaluate this, so
+// the check runs in the other builds.
+#if !defined(__SANITIZE_ADDRESS__)
 static_assert(complete(yuv_rgb_pair_converters), "a pair converter slot is empty");
 static_assert(complete(yuv_rgb_interp_converters), "an interpolating converter slot is empty");
+#endif
 static_assert(yuv_rgb_vertical_drivers.size() == kScaleClassCount);
 
 }  // namespace
