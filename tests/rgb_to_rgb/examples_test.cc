@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,14 +164,17 @@ uint32_t label_of(const uint8_t* row) {
 
 void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t) noexcept {
   const int i = src_index(src);
-  calls.push_back("c" + std::to_string(dst_index(dst)) + "<" + std::to_string(i));
+  std::ostringstream call;
+  call << "c" << dst_index(dst) << "<" << i;
+  calls.push_back(call.str());
   label(dst, 2 * i);
 }
 void interpolate(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t, const uint8_t* src,
                  int32_t) noexcept {
   const int i = src_index(src);
-  calls.push_back("i" + std::to_string(dst_index(prev)) + "," + std::to_string(dst_index(mid)) +
-                  "," + std::to_string(dst_index(next)) + "<" + std::to_string(i));
+  std::ostringstream call;
+  call << "i" << dst_index(prev) << "," << dst_index(mid) << "," << dst_index(next) << "<" << i;
+  calls.push_back(call.str());
   EXPECT_EQ(label_of(prev), 2u * (i - 1)) << "previous row shows the source row above";
   label(mid, 2 * i - 1);
   label(next, 2 * i);
