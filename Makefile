@@ -27,11 +27,14 @@ demo:
 	cmake --build build -j $(JOBS) --target chromakit_tool
 	build/tools/chromakit demo
 
+# Speed and accuracy beside libyuv and swscale (installed by the bootstrap). Extra
+# Google Benchmark flags go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=1920x1080.
 bench:
 	scripts/bootstrap.sh bench
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target chromakit_bench
-	build-bench/bench/chromakit_bench
+	cmake --build build-bench -j $(JOBS) --target chromakit_bench chromakit_accuracy
+	build-bench/bench/chromakit_bench $(BENCH_ARGS)
+	build-bench/bench/chromakit_accuracy
 
 clean:
 	rm -rf build build-asan build-bench build-tsan build-fuzz out

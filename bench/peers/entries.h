@@ -1,0 +1,30 @@
+// Our converter entry functions as the side-by-side suite reaches them: weak
+// references, so the suite builds and runs while some conversions are not in the
+// library yet (a missing one is null and its rows show as "n/a").
+#pragma once
+
+#include <cstdint>
+
+#include "chromakit.h"
+
+#define CK_BENCH_WEAK __attribute__((weak))
+
+extern "C" {
+int32_t i420_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i420_to_rgb24(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i420_to_rgb565(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i420_to_rgb555(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t rgb24_to_yuv420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t rgb32_to_yuv420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i420_to_yuy2(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i420_to_uyvy(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t nv12_to_i420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t rgb32_to_rgb565(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t rgb32_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+}
+
+namespace ckbench {
+
+using Entry = int32_t (*)(SurfaceWindow, SurfaceWindow);
+
+}  // namespace ckbench

@@ -1,0 +1,176 @@
+// main of chromakit_bench: runs every registered benchmark (the side-by-side cases
+// and the other bench/*.cc files), then prints a summary of nanoseconds per
+// destination pixel and the ratio of ours to each peer and to the memory-copy floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compare.h"
+#include "peers.h"
+
+namespace {
+
+using ckbench::GroupInfo;
+
+// Median CPU time per benchmark name, in nanoseconds; the console shows only the
+// medians when there are repetitions.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& r : runs) {
+      const bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      if (!r.error_occurred) {
+        const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        Entry& e = times_[r.run_name.function_name];
+        if (aggregate) {
+          e.median = ns;
+        } else {
+          e.sum += ns;
+          ++e.count;
+        }
+      }
+      shown.push_back(r);
+    }
+    // With repetitions, only the median is shown; single runs are shown as they are.
+    bool has_median = false;
+    for (const Run& r : shown) has_median |= r.run_type == Run::RT_Aggregate;
+    if (has_median) {
+      std::vector<Run> medians;
+      for (const Run& r : shown)
+        if (r.run_type == Run::RT_Aggregate) medians.push_back(r);
+      shown.swap(medians);
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    print_summary(stdout);
+  }
+
+ private:
+  struct Entry {
+    double median = -1, sum = 0;
+    int count = 0;
+    double ns() const { return median >= 0 ? median : (count ? sum / count : -1); }
+  };
+
+  double ns_per_px(const GroupInfo& g, const std::string& label) const {
+    const auto it = times_.find(g.id + "/" + g.size + "/" + label);
+    if (it == times_.end() || it->second.ns() < 0) return -1;
+    return it->second.ns() / static_cast<double>(g.dst_pixels);
+  }
+
+  static std::string cell(double v, const char* fmt = "%.3f") {
+    if (v < 0) return "n/a";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+  }
+  static std::string ratio(double ours, double other) {
+    return ours < 0 || other <= 0 ? "n/a" : cell(ours / other, "%.2f");
+  }
+
+  void print_summary(std::FILE* out) const {
+    const auto& groups = ckbench::comparison_groups();
+    bool any = false;
+    for (const GroupInfo& g : groups) any |= ns_per_px(g, "floor") >= 0;
+    if (!any) return;
+    std::fprintf(out,
+                 "\n## Speed: ns per destination pixel (median CPU time), and ours / other "
+                 "(above 1: ours is slower)\n\n");
+    std::fprintf(out,
+                 "| Conversion | Destination (source) | ours | libyuv | swscale | memcpy floor "
+                 "| ours/libyuv | ours/swscale | ours/floor |\n");
+    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const GroupInfo& g : groups) {
+      const double ours = ns_per_px(g, "ours"), floor = ns_per_px(g, "floor");
+      const double yuv = ns_per_px(g, "libyuv"), sws = ns_per_px(g, "swscale");
+      if (floor < 0 && ours < 0) continue;
+      const std::string size = g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", g.title.c_str(),
+                   size.c_str(), cell(ours).c_str(), cell(yuv).c_str(), cell(sws).c_str(),
+                   cell(floor).c_str(), ratio(ours, yuv).c_str(), ratio(ours, sws).c_str(),
+                   ratio(ours, floor).c_str());
+    }
+    std::string others;
+    for (const GroupInfo& g : groups) {
+      for (const auto& side : g.sides) {
+        if (side.label == "ours" || side.label == "floor" || side.label == "libyuv" ||
+            side.label == "swscale")
+          continue;
+        const double v = ns_per_px(g, side.label);
+        if (v < 0) continue;
+        others += "| " + g.title + " | " + g.size + " | " + side.label + " | " + cell(v) + " | " +
+                  ratio(ns_per_px(g, "ours"), v) + " |\n";
+      }
+    }
+    if (!others.empty()) {
+      std::fprintf(out, "\n## Peers with another filter or setting\n\n");
+      std::fprintf(out, "| Conversion | Destination | peer, setting | ns/px | ours/this |\n");
+      std::fprintf(out, "|---|---|---|---:|---:|\n%s", others.c_str());
+    }
+    std::fprintf(out, "\n## What each side calls\n\n");
+    std::string last;
+    for (const GroupInfo& g : groups) {
+      if (g.title == last || (ns_per_px(g, "floor") < 0 && ns_per_px(g, "ours") < 0)) continue;
+      last = g.title;
+      std::fprintf(out, "- %s:", g.title.c_str());
+      const char* sep = " ";
+      for (const auto& side : g.sides) {
+        std::fprintf(out, "%s%s: %s", sep, side.label.c_str(), side.call.c_str());
+        sep = "; ";
+      }
+      std::fprintf(out, "\n");
+    }
+  }
+
+  std::map<std::string, Entry> times_;
+};
+
+bool has_flag(int argc, char** argv, const char* prefix) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Defaults for a noisy shared machine: five repetitions of each benchmark in random
+  // order, summarised by their median. Flags given on the command line win.
+  std::vector<char*> args(argv, argv + argc);
+  static char reps[] = "--benchmark_repetitions=5";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!has_flag(argc, argv, "--benchmark_repetitions")) args.push_back(reps);
+  if (!has_flag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+
+  char date[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  benchmark::AddCustomContext("date", date);
+  benchmark::AddCustomContext("cpu_model", ckbench::cpu_model());
+  benchmark::AddCustomContext("libyuv", ckbench::libyuv_summary());
+  benchmark::AddCustomContext("swscale", ckbench::swscale_summary());
+  benchmark::AddCustomContext("chromakit", "this build, single thread; see docs/performance.md");
+
+  ckbench::register_comparisons();
+  if (!has_flag(argc, argv, "--benchmark_list_tests")) {
+    ckbench::print_peer_simd_probe(stdout);
+    std::fflush(stdout);
+  }
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
