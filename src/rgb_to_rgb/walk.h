@@ -42,14 +42,17 @@ template <class Dst, class Src>
 struct PixelTransform {
   using Word = typename Dst::Word;
   static constexpr bool kRaw = std::is_same_v<Dst, Src>;
-  static Word read(const uint8_t* row, ptrdiff_t i) noexcept {
-    const uint8_t* p = row + i * Src::kBytes;
+  // A loaded source pixel in the destination layout.
+  static Word convert(typename Src::Word v) noexcept {
     if constexpr (kRaw) {
-      return load_pixel<Src>(p);
+      return v;
     } else {
-      const Rgb c = Src::to_rgb(load_pixel<Src>(p));
+      const Rgb c = Src::to_rgb(v);
       return Dst::from_rgb(c.r, c.g, c.b);
     }
+  }
+  static Word read(const uint8_t* row, ptrdiff_t i) noexcept {
+    return convert(load_pixel<Src>(row + i * Src::kBytes));
   }
 };
 
@@ -136,12 +139,27 @@ void walk_shrink(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
 }
 
 // SCALE_COPY (D = S): position j shows P(j). A raw pair converts by one memory copy.
-template <class T, class Writer, class Dst>
+// 24-bit sources are read four pixels (three 32-bit words) at a time, which stays
+// inside pixels 0 .. S - 1.
+template <class T, class Writer, class Dst, class Src>
 void walk_copy(Writer& w, const uint8_t* src, int32_t d) noexcept {
   if constexpr (T::kRaw && !Writer::kWritesMiddle) {
     std::memcpy(w.out, src, static_cast<size_t>(d) * Dst::kBytes);
   } else {
-    for (ptrdiff_t j = 0; j < d; ++j) w.put(j, T::read(src, j));
+    ptrdiff_t j = 0;
+    if constexpr (Src::kBytes == 3) {
+      for (; j + 4 <= d; j += 4) {
+        uint32_t a, b, c;  // bytes B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3
+        std::memcpy(&a, src + 3 * j, 4);
+        std::memcpy(&b, src + 3 * j + 4, 4);
+        std::memcpy(&c, src + 3 * j + 8, 4);
+        w.put(j, T::convert(a & 0xFFFFFF));
+        w.put(j + 1, T::convert((a >> 24 | b << 8) & 0xFFFFFF));
+        w.put(j + 2, T::convert((b >> 16 | c << 16) & 0xFFFFFF));
+        w.put(j + 3, T::convert(c >> 8));
+      }
+    }
+    for (; j < d; ++j) w.put(j, T::read(src, j));
   }
 }
 
@@ -226,7 +244,7 @@ void walk_row(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   if constexpr (kClass == SCALE_SHRINK) {
     walk_shrink<T>(w, src, d, s);
   } else if constexpr (kClass == SCALE_COPY) {
-    walk_copy<T, Writer, Dst>(w, src, d);
+    walk_copy<T, Writer, Dst, Src>(w, src, d);
   } else if constexpr (kClass == SCALE_GROW) {
     walk_grow<T>(w, src, d, s);
   } else if constexpr (kClass == SCALE_DOUBLE) {
