@@ -3,7 +3,7 @@
 #include "commands.h"
 
 #include <cstdio>
-#include <regex>
+#include <vector>
 
 #include "error.h"
 #include "image_io.h"
@@ -11,24 +11,45 @@
 
 namespace tool {
 
+namespace {
+
+// Splits "a<sep>b<sep>..." into exactly `count` decimal numbers of 1 to 9 digits.
+bool split_numbers(const std::string& text, char sep, size_t count, std::vector<int32_t>& out) {
+  out.clear();
+  int32_t value = 0;
+  int digits = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == sep) {
+      if (digits == 0) return false;
+      out.push_back(value);
+      value = 0;
+      digits = 0;
+    } else if (text[i] >= '0' && text[i] <= '9' && digits < 9) {
+      value = value * 10 + (text[i] - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return out.size() == count;
+}
+
+}  // namespace
+
 std::array<int32_t, 2> parse_size(const std::string& text, const std::string& option) {
-  static const std::regex re("([0-9]{1,9})x([0-9]{1,9})");
-  std::smatch m;
-  if (!std::regex_match(text, m, re)) throw usage_error(option, "'" + text + "' is not WxH (for example 640x480)");
-  const std::array<int32_t, 2> v{std::stoi(m[1]), std::stoi(m[2])};
+  std::vector<int32_t> v;
+  if (!split_numbers(text, 'x', 2, v)) throw usage_error(option, "'" + text + "' is not WxH (for example 640x480)");
   if (v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide) {
     throw usage_error(option, "size " + text + " does not fit (1.." + std::to_string(kMaxSide) + " on each side)");
   }
-  return v;
+  return {v[0], v[1]};
 }
 
 std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& option) {
-  static const std::regex re("([0-9]{1,9}),([0-9]{1,9}),([0-9]{1,9}),([0-9]{1,9})");
-  std::smatch m;
-  if (!std::regex_match(text, m, re)) throw usage_error(option, "'" + text + "' is not X,Y,W,H");
-  const std::array<int32_t, 4> v{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  std::vector<int32_t> v;
+  if (!split_numbers(text, ',', 4, v)) throw usage_error(option, "'" + text + "' is not X,Y,W,H");
   if (v[2] < 1 || v[3] < 1) throw usage_error(option, "rectangle " + text + " is empty");
-  return v;
+  return {v[0], v[1], v[2], v[3]};
 }
 
 ToolPalette install_palette(const std::string& spec) {

@@ -166,7 +166,7 @@ int run_convert(ConvertOptions& o) {
   const std::string ext = extension(o.output);
   const OutKind kind = ext == "png" ? OutKind::Png : ext == "y4m" ? OutKind::Y4m : OutKind::Raw;
   const FormatInfo* to = o.to ? &format_by_name(*o.to, "--to") : nullptr;
-  ColorFormatId target;
+  ColorFormatId target = COLOR_FORMAT_RGB24;
   switch (kind) {
     case OutKind::Png:
       if (to && !to->rgb) throw usage_error("--to", "PNG output holds RGB pixels; " + std::string(to->name) + " is not an RGB layout");

@@ -306,7 +306,7 @@ TEST_F(ToolTest, FailedConversionKeepsAnExistingOutputFile) {
   std::ofstream(path("out.y4m")) << "previous";
   write_bytes(path("cut.y4m"), [] {
     auto v = y4m_bytes(8, 8, 3);
-    v.resize(v.size() - 10);
+    v.erase(v.end() - 10, v.end());
     return v;
   }());
   Result r = run({"convert", path("cut.y4m"), path("out.y4m")});
