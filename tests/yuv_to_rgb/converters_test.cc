@@ -141,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
              class_name(std::get<2>(slot.param));
     });
 
+// D = 0 writes nothing; SCALE_DOUBLE counts from S, so S = 0 writes nothing whatever D.
+TEST(ConverterSlots, EmptyRowsWriteNothing) {
+  const uint8_t samples[4] = {16, 80, 160, 235};
+  for (bool hue : {false, true}) {
+    for (PixelFormat f : kFormats) {
+      for (ScaleClass c : kClasses) {
+        Guarded r0(0), r1(0), mid(0), between(0);
+        const uint8_t prev[4] = {};
+        const int32_t d = c == SCALE_DOUBLE ? 7 : 0, s = c == SCALE_DOUBLE ? 0 : 3;
+        yuv_rgb_pair_converters[hue][f][c](r0.data(), r1.data(), d, samples, samples, samples,
+                                           samples, 0, s);
+        yuv_rgb_interp_converters[hue][f][c](prev, between.data(), r0.data(), mid.data(), r1.data(), d,
+                                             samples, samples, samples, samples, 1, s);
+        EXPECT_TRUE(r0.guards_intact() && r1.guards_intact() && mid.guards_intact() && between.guards_intact())
+            << format_name(f) << " " << class_name(c);
+      }
+    }
+  }
+}
+
 // ---- Worked examples, with tables that make each sum a plain number: luma term =
 // luma sample, all chroma terms zero, so every channel sum is the luma sample.
 class FlatTables : public ::testing::Test {
