@@ -38,14 +38,12 @@ struct RgbRows {
  private:
   template <ScaleClass kClass>
   static void convert(uint8_t* dst, int32_t d, const uint8_t* src, int32_t s) noexcept {
-    RowWriter<Dst> w{dst};
-    walk_row<Dst, Src, kClass>(w, src, d, s);
+    walk_row<Dst, Src, kClass>(RowWriter<Dst>{dst}, src, d, s);
   }
   template <ScaleClass kClass>
   static void interpolate(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t d,
                           const uint8_t* src, int32_t s) noexcept {
-    RowPairWriter<Dst> w{prev, mid, next};
-    walk_row<Dst, Src, kClass>(w, src, d, s);
+    walk_row<Dst, Src, kClass>(RowPairWriter<Dst>{prev, mid, next}, src, d, s);
   }
 };
 

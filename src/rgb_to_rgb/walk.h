@@ -67,6 +67,8 @@ struct RowWriter {
   void fill(ptrdiff_t j, ptrdiff_t n, Word v) noexcept {
     for (const ptrdiff_t end = j + n; j < end; ++j) put(j, v);
   }
+  // Position j shows the same element, v, as position j - 1.
+  void repeat(ptrdiff_t j, Word v) noexcept { put(j, v); }
   // SCALE_DOUBLE positions: even (a source pixel), between two evens, and the last.
   void put_even(ptrdiff_t j, Word v) noexcept { put(j, v); }
   void put_between(ptrdiff_t j, Word v) noexcept { put(j, v); }
@@ -74,7 +76,8 @@ struct RowWriter {
 };
 
 // Stores walk values into the new row and, position by position, the middle row.
-// A run (fill) gets one middle value, avg(prev at the run's first position, value):
+// A run (fill, or put followed by repeats) gets one middle value, avg(prev at the run's
+// first position, value):
 // the previous row was written by the same walk, so it repeats its pixels over the
 // same runs and this equals the per-position average. For SCALE_DOUBLE the middle
 // value between two even positions is the average of the two middle values beside it,
@@ -86,16 +89,16 @@ struct RowPairWriter {
   const uint8_t* prev;
   uint8_t* mid;
   uint8_t* out;
-  Word mid_left = 0;   // middle value at the even position before the last
-  Word mid_right = 0;  // middle value at the last even position
+  Word mid_left = 0;   // SCALE_DOUBLE: middle value at the even position before the last
+  Word mid_right = 0;  // middle value at the last position put
 
   Word middle(ptrdiff_t j, Word v) const noexcept {
     return Dst::average(load_pixel<Dst>(prev + j * Dst::kBytes), v);
   }
   void put(ptrdiff_t j, Word v) noexcept {
-    const Word m = middle(j, v);
+    mid_right = middle(j, v);
     Dst::store(out + j * Dst::kBytes, v);
-    Dst::store(mid + j * Dst::kBytes, m);
+    Dst::store(mid + j * Dst::kBytes, mid_right);
   }
   void fill(ptrdiff_t j, ptrdiff_t n, Word v) noexcept {
     const Word m = middle(j, v);
@@ -103,6 +106,11 @@ struct RowPairWriter {
       Dst::store(out + j * Dst::kBytes, v);
       Dst::store(mid + j * Dst::kBytes, m);
     }
+  }
+  // A run continues: the middle value of the run's first position is repeated.
+  void repeat(ptrdiff_t j, Word v) noexcept {
+    Dst::store(out + j * Dst::kBytes, v);
+    Dst::store(mid + j * Dst::kBytes, mid_right);
   }
   void put_even(ptrdiff_t j, Word v) noexcept {
     mid_left = mid_right;
@@ -124,7 +132,7 @@ struct RowPairWriter {
 // advances until D has been taken from err enough times to make it negative, then S is
 // added back. D 3 from S 4: P0 P1 P3; D 4 from S 10: P0 P2 P4 P7.
 template <class T, class Writer>
-void walk_shrink(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_shrink(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   int64_t err = s >> 1;
   ptrdiff_t i = 0;
   for (ptrdiff_t j = 0;; ++j) {
@@ -142,7 +150,7 @@ void walk_shrink(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
 // 24-bit sources are read four pixels (three 32-bit words) at a time, which stays
 // inside pixels 0 .. S - 1.
 template <class T, class Writer, class Dst, class Src>
-void walk_copy(Writer& w, const uint8_t* src, int32_t d) noexcept {
+void walk_copy(Writer w, const uint8_t* src, int32_t d) noexcept {
   if constexpr (T::kRaw && !Writer::kWritesMiddle) {
     std::memcpy(w.out, src, static_cast<size_t>(d) * Dst::kBytes);
   } else {
@@ -168,27 +176,27 @@ void walk_copy(Writer& w, const uint8_t* src, int32_t d) noexcept {
 // Runs are one or two positions long. D 5 from S 4: P0 P1 P2 P2 P3; D 7 from S 4:
 // P0 P1 P1 P2 P2 P3 P3.
 template <class T, class Writer>
-void walk_grow(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_grow(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   int64_t err = d >> 1;
   ptrdiff_t i = 0;
-  ptrdiff_t run = 0;  // first position of the current run
   auto value = T::read(src, 0);
+  w.put(0, value);
   for (ptrdiff_t j = 1; j < d; ++j) {
     err -= s;
     if (err < 0) {
       err += d;
-      w.fill(run, j - run, value);
-      run = j;
       value = T::read(src, ++i);
+      w.put(j, value);
+    } else {
+      w.repeat(j, value);
     }
   }
-  w.fill(run, d - run, value);
 }
 
 // SCALE_DOUBLE (D = 2S; the count is S): P0 avg(P0,P1) P1 avg(P1,P2) ... P(S-1)
 // P(S-1). S 2: P0 avg(P0,P1) P1 P1; S 1: P0 P0.
 template <class T, class Writer, class Dst>
-void walk_double(Writer& w, const uint8_t* src, int32_t s) noexcept {
+void walk_double(Writer w, const uint8_t* src, int32_t s) noexcept {
   auto left = T::read(src, 0);
   w.put_even(0, left);
   for (ptrdiff_t i = 1; i < s; ++i) {
@@ -206,7 +214,7 @@ void walk_double(Writer& w, const uint8_t* src, int32_t s) noexcept {
 // shows H(2S - 2): k never passes 2S - 2 and grows by at most one per position.
 // D 13 from S 4 (Q 2): H0 H1 H1 H2 H2 H3 H4 H4 H5 H6 H6 | H6 H6.
 template <class T, class Writer, class Dst>
-void walk_grow_wide(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_grow_wide(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   const int64_t step = 2 * static_cast<int64_t>(s);
   const int64_t tail = (2 * static_cast<int64_t>(d) - (d >> 1)) / step;
   const ptrdiff_t body = d - tail;
@@ -239,7 +247,7 @@ void walk_grow_wide(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcep
 
 // The walk of one horizontal class, with the pair's transform.
 template <class Dst, class Src, ScaleClass kClass, class Writer>
-void walk_row(Writer& w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_row(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   using T = PixelTransform<Dst, Src>;
   if constexpr (kClass == SCALE_SHRINK) {
     walk_shrink<T>(w, src, d, s);
