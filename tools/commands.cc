@@ -80,8 +80,7 @@ int run_formats() {
     std::printf("  %-10s %3d %5s  %s\n", f.name, f.id, bits ? std::to_string(bits).c_str() : "-", f.summary);
   }
   const auto conversions = lib::all_conversions();
-  std::printf("\nconversions (%zu, read from the library%s):\n", conversions.size(),
-              lib::has_registry() ? "'s registry" : "; no registry yet, found by exported name");
+  std::printf("\nconversions (%zu, read from the library's registry):\n", conversions.size());
   std::printf("  %-10s %-10s %s\n", "source", "target", "converter");
   for (const auto& c : conversions) {
     std::printf("  %-10s %-10s %s\n", format_name(c.source).c_str(), format_name(c.target).c_str(),

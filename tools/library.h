@@ -25,15 +25,11 @@ struct Conversion {
 // Every conversion the library offers, sources in id order, targets in list order.
 std::vector<Conversion> all_conversions();
 
-// True when the library itself has the converter registry; otherwise the tool finds
-// converters by their exported names.
-bool has_registry();
-
 // Calls a converter whose source is a SurfaceWindow (every source id but
 // COLOR_FORMAT_PLANES; the tool never holds three separate planes).
 int32_t run_converter(ConverterFn fn, SurfaceWindow dst, SurfaceWindow src);
 
-// Bits per pixel of a format from the library's kind list, or 0 when unknown.
+// Bits per pixel of a format from the library's property list, or 0 when unknown.
 int32_t bits_per_pixel(ColorFormatId id);
 
 }  // namespace tool::lib

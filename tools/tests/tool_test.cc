@@ -318,9 +318,6 @@ TEST_F(ToolTest, FailedConversionKeepsAnExistingOutputFile) {
 
 TEST_F(ToolTest, FormatsListsEveryRegistryEntry) {
   // The registry, read directly from the library.
-  using EnumAll = int32_t (*)(ColorFormatId, void*, ConverterCallback, void*);
-  auto enum_all = reinterpret_cast<EnumAll>(dlsym(RTLD_DEFAULT, "EnumAllConverters"));
-  if (enum_all == nullptr) GTEST_SKIP() << "the library has no converter registry yet";
   struct Entry {
     ColorFormatId source, target;
     std::string name;
@@ -332,7 +329,7 @@ TEST_F(ToolTest, FormatsListsEveryRegistryEntry) {
   std::vector<Entry> entries;
   for (ColorFormatId s = 0; s <= 24; ++s) {
     Ctx ctx{&entries, s};
-    enum_all(s, &ctx, [](void* c, ColorFormatId t, ConverterFn fn) -> int32_t {
+    EnumAllConverters(s, &ctx, [](void* c, ColorFormatId t, ConverterFn fn) -> int32_t {
       auto* cx = static_cast<Ctx*>(c);
       Dl_info info{};
       dladdr(reinterpret_cast<void*>(fn), &info);
