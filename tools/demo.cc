@@ -236,7 +236,7 @@ RgbImage contact_sheet(const RgbImage& original, const std::vector<Row>& rows,
         draw_text(sheet, x, y + kTileH + 4, caption, 1, grey);
       } else {
         draw_text(sheet, x + 8, y + kTileH / 2 - 12, "skipped", 2, amber);
-        draw_text(sheet, x + 8, y + kTileH / 2 + 8, "not in the library yet", 1, amber);
+        draw_text(sheet, x + 8, y + kTileH / 2 + 8, cell.note.substr(0, 30), 1, amber);
       }
     }
   }

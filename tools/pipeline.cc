@@ -89,7 +89,7 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
       Step st = convert_step(format, COLOR_FORMAT_I420, false, false);
       if (!st.fn) {
         throw ToolError(subject, "cannot crop at an odd position: the library has no " +
-                                     format_name(format) + "_to_i420 yet");
+                                     format_name(format) + " to i420 conversion");
       }
       st.crops = true;
       plan.steps.push_back(st);
@@ -152,7 +152,7 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
     if (need_scale) what += " with scaling";
     if (request.adjusting()) what += " with colour adjustments";
     if (request.sharpen) what += " with sharpening";
-    throw ToolError(subject, "the library has no way to convert " + what + " (yet)");
+    throw ToolError(subject, "the library has no conversion from " + what);
   }
   std::vector<Step> chain;
   for (State s = goal; s.key() != start.key();) {

@@ -285,6 +285,7 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
       {"PNG of YUV", {"convert", d + "good.png", d + "out.png", "--to", "yuy2"}, "--to: PNG output holds RGB pixels", 2},
       {"raw without target", {"convert", d + "good.png", d + "out.bin"}, "raw output needs --to FORMAT", 2},
       {"bad palette file", {"convert", d + "good.png", d + "out.png", "--to", "rgb8", "--palette", d + "pal.txt"}, "pal.txt: palette line 2 is not 'R G B'", 1},
+      {"no such conversion", {"convert", d + "odd.raw", d + "out.png", "--format", "yuy2", "--size", "10x5"}, "odd.raw: the library has no conversion from yuy2 to rgb24", 1},
       {"rejected by the library", {"convert", d + "good.png", d + "out.y4m", "--chroma-mode", "3"}, "good.png: conversion rejected by the library (rgb24_to_yuv420 returned -1)", 1},
       {"unknown option", {"convert", d + "good.png", d + "out.png", "--sharpness", "2"}, "chromakit: ", 2},
   };
