@@ -38,9 +38,11 @@ bool split_numbers(const std::string& text, char sep, size_t count, std::vector<
 
 std::array<int32_t, 2> parse_size(const std::string& text, const std::string& option) {
   std::vector<int32_t> v;
-  if (!split_numbers(text, 'x', 2, v)) throw usage_error(option, "'" + text + "' is not WxH (for example 640x480)");
+  if (!split_numbers(text, 'x', 2, v))
+    throw usage_error(option, "'" + text + "' is not WxH (for example 640x480)");
   if (v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide) {
-    throw usage_error(option, "size " + text + " does not fit (1.." + std::to_string(kMaxSide) + " on each side)");
+    throw usage_error(option, "size " + text + " does not fit (1.." + std::to_string(kMaxSide) +
+                                  " on each side)");
   }
   return {v[0], v[1]};
 }
@@ -77,7 +79,8 @@ int run_formats() {
   std::printf("  %-10s %3s %5s  %s\n", "name", "id", "bits", "layout");
   for (const auto& f : all_formats()) {
     const int32_t bits = lib::bits_per_pixel(f.id);
-    std::printf("  %-10s %3d %5s  %s\n", f.name, f.id, bits ? std::to_string(bits).c_str() : "-", f.summary);
+    std::printf("  %-10s %3d %5s  %s\n", f.name, f.id, bits ? std::to_string(bits).c_str() : "-",
+                f.summary);
   }
   const auto conversions = lib::all_conversions();
   std::printf("\nconversions (%zu, read from the library's registry):\n", conversions.size());
@@ -91,7 +94,8 @@ int run_formats() {
 
 int run_info(const InfoOptions& o) {
   if (o.format || o.size) {
-    if (!o.format || !o.size) throw usage_error(o.file, "raw input needs both --size WxH and --format NAME");
+    if (!o.format || !o.size)
+      throw usage_error(o.file, "raw input needs both --size WxH and --format NAME");
     const FormatInfo& f = format_by_name(*o.format, "--format");
     const auto size = parse_size(*o.size, "--size");
     const Layout layout = make_layout(f.id, size[0], size[1], o.file);
@@ -119,10 +123,11 @@ int run_info(const InfoOptions& o) {
       for (const auto& x : h.extra) extra += " X" + x;
       std::printf("%s: Y4M, %dx%d, C%s, F%s, A%s, I%s%s; %lld frame%s of i420\n", o.file.c_str(),
                   h.width, h.height, h.colorspace.c_str(), h.frame_rate.c_str(), h.aspect.c_str(),
-                  h.interlace.c_str(), extra.c_str(), static_cast<long long>(frames), frames == 1 ? "" : "s");
+                  h.interlace.c_str(), extra.c_str(), static_cast<long long>(frames),
+                  frames == 1 ? "" : "s");
       if (leftover != 0) {
-        std::printf("%s: %lld bytes after the last whole frame (a truncated frame)\n", o.file.c_str(),
-                    static_cast<long long>(leftover));
+        std::printf("%s: %lld bytes after the last whole frame (a truncated frame)\n",
+                    o.file.c_str(), static_cast<long long>(leftover));
       }
       return 0;
     }

@@ -44,12 +44,14 @@ Field find_field(const std::string& pattern) {
     }
     size_t j = i + 1;
     int width = 0;
-    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) && width < 100) {
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) &&
+           width < 100) {
       width = width * 10 + (pattern[j] - '0');
       ++j;
     }
     if (j >= pattern.size() || pattern[j] != 'd' || f.pos != std::string::npos) {
-      throw usage_error(pattern, "a '%' in the output name must be one frame-number field such as %04d");
+      throw usage_error(pattern,
+                        "a '%' in the output name must be one frame-number field such as %04d");
     }
     f = Field{i, j - i + 1, width};
     i = j;
@@ -78,7 +80,8 @@ std::string frame_path(const std::string& pattern, const Field& f, int64_t numbe
 // Draws a progress bar on standard error (only when it is a terminal).
 class Progress {
  public:
-  Progress(int64_t total, bool enabled) : total_(total), enabled_(enabled && total > 1 && isatty(2)) {}
+  Progress(int64_t total, bool enabled)
+      : total_(total), enabled_(enabled && total > 1 && isatty(2)) {}
   void update(int64_t done) {
     if (!enabled_) return;
     const int width = 40;
@@ -121,7 +124,8 @@ struct Source {
 Source open_source(const ConvertOptions& o) {
   Source src;
   if (o.format || o.size) {
-    if (!o.format || !o.size) throw usage_error(o.input, "raw input needs both --size WxH and --format NAME");
+    if (!o.format || !o.size)
+      throw usage_error(o.input, "raw input needs both --size WxH and --format NAME");
     const FormatInfo& f = format_by_name(*o.format, "--format");
     const auto size = parse_size(*o.size, "--size");
     const Layout layout = make_layout(f.id, size[0], size[1], o.input);
@@ -169,11 +173,14 @@ int run_convert(ConvertOptions& o) {
   ColorFormatId target = COLOR_FORMAT_RGB24;
   switch (kind) {
     case OutKind::Png:
-      if (to && !to->rgb) throw usage_error("--to", "PNG output holds RGB pixels; " + std::string(to->name) + " is not an RGB layout");
+      if (to && !to->rgb)
+        throw usage_error("--to", "PNG output holds RGB pixels; " + std::string(to->name) +
+                                      " is not an RGB layout");
       target = to ? to->id : COLOR_FORMAT_RGB24;
       break;
     case OutKind::Y4m:
-      if (to && to->id != COLOR_FORMAT_I420) throw usage_error("--to", "Y4M output holds i420 frames only");
+      if (to && to->id != COLOR_FORMAT_I420)
+        throw usage_error("--to", "Y4M output holds i420 frames only");
       target = COLOR_FORMAT_I420;
       break;
     case OutKind::Raw:
@@ -184,7 +191,8 @@ int run_convert(ConvertOptions& o) {
       } else if (ext == "yuv") {
         target = COLOR_FORMAT_I420;
       } else {
-        throw usage_error(o.output, "raw output needs --to FORMAT (or an extension naming one, like .rgb565)");
+        throw usage_error(
+            o.output, "raw output needs --to FORMAT (or an extension naming one, like .rgb565)");
       }
       break;
   }
@@ -201,23 +209,28 @@ int run_convert(ConvertOptions& o) {
   if (o.request.crop) {
     const auto [x, y, w, h] = *o.request.crop;
     if (int64_t{x} + w > src.width || int64_t{y} + h > src.height) {
-      throw ToolError(o.input, "crop " + *o.crop + " does not fit the " + std::to_string(src.width) +
-                                   "x" + std::to_string(src.height) + " picture");
+      throw ToolError(o.input, "crop " + *o.crop + " does not fit the " +
+                                   std::to_string(src.width) + "x" + std::to_string(src.height) +
+                                   " picture");
     }
   }
   const Plan plan = plan_conversion(src.format, src.width, src.height, o.request, o.input);
 
   // 8-bit pixels need known colours: install a palette (the cube unless told otherwise).
   ToolPalette palette;
-  const bool eight_bit = plan.uses_rgb8() || src.format == COLOR_FORMAT_RGB8 || target == COLOR_FORMAT_RGB8;
+  const bool eight_bit =
+      plan.uses_rgb8() || src.format == COLOR_FORMAT_RGB8 || target == COLOR_FORMAT_RGB8;
   if (eight_bit || o.palette) {
     const std::string spec = o.palette.value_or("cube");
     if (spec == "default") {
       if (src.format == COLOR_FORMAT_RGB8) {
-        throw usage_error("--palette", "rgb8 input needs the colours of its indices: --palette cube|FILE");
+        throw usage_error("--palette",
+                          "rgb8 input needs the colours of its indices: --palette cube|FILE");
       }
       if (kind == OutKind::Png && target == COLOR_FORMAT_RGB8) {
-        throw usage_error("--palette", "PNG output of rgb8 needs a palette the tool installs: --palette cube|FILE");
+        throw usage_error(
+            "--palette",
+            "PNG output of rgb8 needs a palette the tool installs: --palette cube|FILE");
       }
     } else {
       palette = install_palette(spec);
@@ -226,9 +239,9 @@ int run_convert(ConvertOptions& o) {
 
   if (!o.quiet) {
     std::printf("%s: %dx%d %s, %lld frame%s: %s -> %dx%d %s\n", o.input.c_str(), src.width,
-                 src.height, format_name(src.format).c_str(), static_cast<long long>(src.frames),
-                 src.frames == 1 ? "" : "s", plan.describe().c_str(), plan.width, plan.height,
-                 format_name(target).c_str());
+                src.height, format_name(src.format).c_str(), static_cast<long long>(src.frames),
+                src.frames == 1 ? "" : "s", plan.describe().c_str(), plan.width, plan.height,
+                format_name(target).c_str());
   }
 
   Runner runner(plan, o.request, o.input);
@@ -283,7 +296,7 @@ int run_convert(ConvertOptions& o) {
     if (raw) raw->commit();
     if (!o.quiet) {
       std::printf("wrote %lld frame%s to %s\n", static_cast<long long>(n), n == 1 ? "" : "s",
-                   kind == OutKind::Png && n > 1 ? pattern.c_str() : o.output.c_str());
+                  kind == OutKind::Png && n > 1 ? pattern.c_str() : o.output.c_str());
     }
   } catch (...) {
     for (const auto& path : written) std::remove(path.c_str());

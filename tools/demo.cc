@@ -112,7 +112,8 @@ double time_per_frame(F&& once) {
 // to the picture's size by the library's own scaler (rgb32_to_rgb32), so the figure is
 // that of a round trip: what the scaling keeps, plus the conversion's own error.
 double round_trip_psnr(const RgbImage& result, const RgbImage& original) {
-  if (result.width == original.width && result.height == original.height) return psnr(result, original);
+  if (result.width == original.width && result.height == original.height)
+    return psnr(result, original);
   ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB32, COLOR_FORMAT_RGB32);
   if (fn != nullptr) {
     const Frame src = rgb_to_frame(result, COLOR_FORMAT_RGB32);
@@ -149,12 +150,15 @@ Cell run_cell(const Row& row, double scale, const Frame& i420, const Frame& rgb3
     if (row.round_trip) {
       Request to_yuv;
       to_yuv.target = COLOR_FORMAT_I420;
-      a.emplace(plan_conversion(COLOR_FORMAT_RGB32, rgb32.width(), rgb32.height(), to_yuv, "demo"), to_yuv, "demo");
-      b.emplace(plan_conversion(COLOR_FORMAT_I420, rgb32.width(), rgb32.height(), request, "demo"), request, "demo");
+      a.emplace(plan_conversion(COLOR_FORMAT_RGB32, rgb32.width(), rgb32.height(), to_yuv, "demo"),
+                to_yuv, "demo");
+      b.emplace(plan_conversion(COLOR_FORMAT_I420, rgb32.width(), rgb32.height(), request, "demo"),
+                request, "demo");
       cell.conversion = a->plan().describe() + " -> " + b->plan().describe();
       cell.ms = time_per_frame([&] { result = &b->run(a->run(rgb32)); });
     } else {
-      b.emplace(plan_conversion(COLOR_FORMAT_I420, i420.width(), i420.height(), request, "demo"), request, "demo");
+      b.emplace(plan_conversion(COLOR_FORMAT_I420, i420.width(), i420.height(), request, "demo"),
+                request, "demo");
       cell.conversion = b->plan().describe();
       cell.ms = time_per_frame([&] { result = &b->run(i420); });
     }
@@ -191,7 +195,8 @@ void blit_centered(RgbImage& dst, int32_t x0, int32_t y0, int32_t w, int32_t h, 
   for (int32_t y = 0; y < std::min(h, src.height); ++y) {
     for (int32_t x = 0; x < std::min(w, src.width); ++x) {
       const int32_t dx = x0 + x, dy = y0 + y;
-      if (dx < dst.width && dy < dst.height) std::memcpy(dst.at(dx, dy), src.at(sx0 + x, sy0 + y), 3);
+      if (dx < dst.width && dy < dst.height)
+        std::memcpy(dst.at(dx, dy), src.at(sx0 + x, sy0 + y), 3);
     }
   }
 }
@@ -199,13 +204,15 @@ void blit_centered(RgbImage& dst, int32_t x0, int32_t y0, int32_t w, int32_t h, 
 RgbImage contact_sheet(const RgbImage& original, const std::vector<Row>& rows,
                        const std::vector<std::array<Cell, kScaleCount>>& cells) {
   const uint8_t white[3] = {235, 235, 235}, grey[3] = {150, 150, 150}, amber[3] = {240, 180, 60};
-  constexpr int32_t kMargin = 16, kLabel = 236, kTileW = 200, kTileH = 150, kGap = 12, kCaption = 16;
+  constexpr int32_t kMargin = 16, kLabel = 236, kTileW = 200, kTileH = 150, kGap = 12,
+                    kCaption = 16;
   const int32_t shown_w = std::min(original.width, 5 * (kTileW + kGap));
   const int32_t shown_h = std::min(original.height, 400);
   const int32_t top = kMargin + 3 * kGlyphHeight + 12;
   const int32_t grid_top = top + shown_h + 16 + 2 * kGlyphHeight + 8;
   const int32_t width = kMargin + kLabel + kScaleCount * (kTileW + kGap) + kMargin;
-  const int32_t height = grid_top + static_cast<int32_t>(rows.size()) * (kTileH + kCaption + kGap) + kMargin;
+  const int32_t height =
+      grid_top + static_cast<int32_t>(rows.size()) * (kTileH + kCaption + kGap) + kMargin;
   RgbImage sheet(width, height);
   fill(sheet, 0, 0, width, height, 32);
   draw_text(sheet, kMargin, kMargin, "chromakit demo", 3, white);
@@ -247,7 +254,8 @@ RgbImage contact_sheet(const RgbImage& original, const std::vector<Row>& rows,
 
 int run_demo(const DemoOptions& options) {
   const auto size = parse_size(options.size, "--size");
-  if (size[0] < 16 || size[1] < 16) throw usage_error("--size", "the test picture needs at least 16x16");
+  if (size[0] < 16 || size[1] < 16)
+    throw usage_error("--size", "the test picture needs at least 16x16");
   std::error_code ec;
   std::filesystem::create_directories(options.out_dir, ec);
   if (ec) throw ToolError(options.out_dir, "cannot create the output folder: " + ec.message());
@@ -268,13 +276,15 @@ int run_demo(const DemoOptions& options) {
       {"rgb8_default", "rgb8 default pal", COLOR_FORMAT_RGB8, PaletteMode::kLibraryDefault},
       {"rgb8_cube", "rgb8 cube pal", COLOR_FORMAT_RGB8, PaletteMode::kCube},
       {"rgb32_adjusted", "rgb32 adjusted", COLOR_FORMAT_RGB32, PaletteMode::kNone, true},
-      {"rgb32_postfilter", "rgb32 post-filter", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, true},
+      {"rgb32_postfilter", "rgb32 post-filter", COLOR_FORMAT_RGB32, PaletteMode::kNone, false,
+       true},
       {"round_trip", "rgb>yuv>rgb", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, false, true},
   };
 
   ToolPalette palette = estimate_default_palette();
   std::vector<std::array<Cell, kScaleCount>> cells(rows.size());
-  std::printf("chromakit demo: %dx%d test picture, results in %s/\n\n", size[0], size[1], options.out_dir.c_str());
+  std::printf("chromakit demo: %dx%d test picture, results in %s/\n\n", size[0], size[1],
+              options.out_dir.c_str());
   std::printf("%-50s %-10s %10s %9s  %s\n", "conversion", "size", "time/frame", "PSNR", "md5");
   int skipped = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -291,8 +301,8 @@ int run_demo(const DemoOptions& options) {
       if (row.palette == PaletteMode::kCube) what += " [cube palette]";
       if (cell.done) {
         write_png(options.out_dir + "/" + name + ".png", cell.image);
-        std::printf("%-50s %-10s %7.3f ms %6.2f dB  %s\n", what.c_str(), size_text, cell.ms, cell.psnr,
-                    cell.md5.c_str());
+        std::printf("%-50s %-10s %7.3f ms %6.2f dB  %s\n", what.c_str(), size_text, cell.ms,
+                    cell.psnr, cell.md5.c_str());
       } else {
         ++skipped;
         std::printf("%-50s %-10s skipped: %s\n", name.c_str(), size_text, cell.note.c_str());
@@ -300,13 +310,17 @@ int run_demo(const DemoOptions& options) {
     }
   }
   write_png(options.out_dir + "/contact_sheet.png", contact_sheet(original, rows, cells));
-  std::printf("\nPSNR: against the test picture; scaled results are first scaled back to its size by the\n"
-              "library (rgb32_to_rgb32), so the figure is that of the round trip.\n");
-  std::printf("Adjusted row: brightness %.2f, contrast %.2f, saturation %.2f, hue %.2f.\n", kAdjust[0],
-              kAdjust[1], kAdjust[2], kAdjust[3]);
-  std::printf("The default-palette row shows the library's built-in 8-bit palette before any palette is\n"
-              "installed; its averaged pixels use the (still empty) installed palette.\n");
-  if (skipped != 0) std::printf("%d step%s skipped: the library does not have those conversions yet.\n", skipped, skipped == 1 ? "" : "s");
+  std::printf(
+      "\nPSNR: against the test picture; scaled results are first scaled back to its size by the\n"
+      "library (rgb32_to_rgb32), so the figure is that of the round trip.\n");
+  std::printf("Adjusted row: brightness %.2f, contrast %.2f, saturation %.2f, hue %.2f.\n",
+              kAdjust[0], kAdjust[1], kAdjust[2], kAdjust[3]);
+  std::printf(
+      "The default-palette row shows the library's built-in 8-bit palette before any palette is\n"
+      "installed; its averaged pixels use the (still empty) installed palette.\n");
+  if (skipped != 0)
+    std::printf("%d step%s skipped: the library does not have those conversions yet.\n", skipped,
+                skipped == 1 ? "" : "s");
   std::printf("Contact sheet: %s/contact_sheet.png\n", options.out_dir.c_str());
   return 0;
 }

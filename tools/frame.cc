@@ -35,8 +35,8 @@ int32_t align4(int64_t v) { return static_cast<int32_t>((v + 3) & ~int64_t{3}); 
 PlaneLayout plane(int64_t mem_offset, int32_t mem_pitch, int32_t mem_row_bytes, int32_t mem_rows,
                   int64_t file_offset, int32_t file_pitch, int32_t row_bytes, int32_t rows,
                   int32_t unit, int32_t unit_pixels, int32_t row_pixels) {
-  return PlaneLayout{mem_offset, mem_pitch, mem_row_bytes, mem_rows, file_offset, file_pitch,
-                     row_bytes, rows, unit, unit_pixels, row_pixels};
+  return PlaneLayout{mem_offset, mem_pitch, mem_row_bytes, mem_rows,    file_offset, file_pitch,
+                     row_bytes,  rows,      unit,          unit_pixels, row_pixels};
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ const FormatInfo& format_by_name(std::string_view name, const std::string& optio
   if (const FormatInfo* f = find_format(name)) return *f;
   std::string known;
   for (const auto& f : kFormats) known += (known.empty() ? "" : ", ") + std::string(f.name);
-  throw usage_error(option, "unknown format name '" + std::string(name) + "' (known: " + known + ")");
+  throw usage_error(option,
+                    "unknown format name '" + std::string(name) + "' (known: " + known + ")");
 }
 
 std::string format_name(ColorFormatId id) {
@@ -68,12 +69,15 @@ std::string format_name(ColorFormatId id) {
   return "id " + std::to_string(id);
 }
 
-Layout make_layout(ColorFormatId format, int32_t width, int32_t height, const std::string& subject) {
+Layout make_layout(ColorFormatId format, int32_t width, int32_t height,
+                   const std::string& subject) {
   const FormatInfo* info = find_format(format);
-  if (info == nullptr) throw ToolError(subject, "format " + format_name(format) + " cannot hold a picture");
+  if (info == nullptr)
+    throw ToolError(subject, "format " + format_name(format) + " cannot hold a picture");
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    throw ToolError(subject, "picture size " + std::to_string(width) + "x" + std::to_string(height) +
-                                 " does not fit (1.." + std::to_string(kMaxSide) + " on each side)");
+    throw ToolError(subject, "picture size " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " does not fit (1.." +
+                                 std::to_string(kMaxSide) + " on each side)");
   }
   Layout l;
   l.format = format;
@@ -204,7 +208,8 @@ Frame crop_copy(const Frame& src, int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t row0 = y / sp.row_pixels;
     // Rows and bytes available in the source from the origin on; the rest is padding.
     const int32_t rows = std::min(dp.mem_rows, sp.mem_rows - row0);
-    const int32_t bytes = static_cast<int32_t>(std::min<int64_t>(dp.mem_row_bytes, sp.mem_row_bytes - col));
+    const int32_t bytes =
+        static_cast<int32_t>(std::min<int64_t>(dp.mem_row_bytes, sp.mem_row_bytes - col));
     for (int32_t r = 0; r < rows; ++r) {
       std::memcpy(out.base() + dp.mem_offset + int64_t{r} * dp.mem_pitch,
                   src.base() + sp.mem_offset + int64_t{row0 + r} * sp.mem_pitch + col, bytes);

@@ -42,9 +42,9 @@ struct PlaneLayout {
   int32_t mem_rows;       // rows including padding
   int64_t file_offset;
   int32_t file_pitch;
-  int32_t row_bytes;  // bytes of one row in the file
-  int32_t rows;       // rows in the file
-  int32_t unit;       // bytes of one sample group
+  int32_t row_bytes;    // bytes of one row in the file
+  int32_t rows;         // rows in the file
+  int32_t unit;         // bytes of one sample group
   int32_t unit_pixels;  // pixels one sample group covers horizontally (1 or 2)
   int32_t row_pixels;   // picture rows one plane row covers (1 or 2)
 };

@@ -95,9 +95,7 @@ namespace {
 
 struct PngImage {
   png_image image{};
-  PngImage() {
-    image.version = PNG_IMAGE_VERSION;
-  }
+  PngImage() { image.version = PNG_IMAGE_VERSION; }
   ~PngImage() { png_image_free(&image); }
 };
 
@@ -127,7 +125,8 @@ PngInfo inspect_png(const std::string& path) {
 Frame read_png(const std::string& path) {
   PngImage png;
   begin_png(path, png);
-  if (png.image.width > static_cast<uint32_t>(kMaxSide) || png.image.height > static_cast<uint32_t>(kMaxSide)) {
+  if (png.image.width > static_cast<uint32_t>(kMaxSide) ||
+      png.image.height > static_cast<uint32_t>(kMaxSide)) {
     throw ToolError(path, "picture size " + std::to_string(png.image.width) + "x" +
                               std::to_string(png.image.height) + " does not fit (1.." +
                               std::to_string(kMaxSide) + " on each side)");
@@ -152,8 +151,8 @@ void write_png(const std::string& path, const RgbImage& image) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_stdio(&png, out.stream(), 0, image.rgb.data(),
-                                           image.width * 3, nullptr) != 0;
+  const bool ok = png_image_write_to_stdio(&png, out.stream(), 0, image.rgb.data(), image.width * 3,
+                                           nullptr) != 0;
   const std::string message = png.message;
   png_image_free(&png);
   if (!ok) throw ToolError(path, "PNG write failed: " + message);
@@ -181,19 +180,23 @@ Y4mReader::Y4mReader(const std::string& path) : path_(path), file_(open_input(pa
       const std::string value = field.substr(1);
       switch (field[0]) {
         case 'W':
-          if (!parse_positive(value, header_.width)) throw ToolError(path_, "Y4M width '" + value + "' is not a positive number");
+          if (!parse_positive(value, header_.width))
+            throw ToolError(path_, "Y4M width '" + value + "' is not a positive number");
           have_w = true;
           break;
         case 'H':
-          if (!parse_positive(value, header_.height)) throw ToolError(path_, "Y4M height '" + value + "' is not a positive number");
+          if (!parse_positive(value, header_.height))
+            throw ToolError(path_, "Y4M height '" + value + "' is not a positive number");
           have_h = true;
           break;
         case 'F':
-          if (!parse_ratio(value, false)) throw ToolError(path_, "Y4M frame rate '" + value + "' is not n:d");
+          if (!parse_ratio(value, false))
+            throw ToolError(path_, "Y4M frame rate '" + value + "' is not n:d");
           header_.frame_rate = value;
           break;
         case 'A':
-          if (!parse_ratio(value, true)) throw ToolError(path_, "Y4M aspect '" + value + "' is not n:d");
+          if (!parse_ratio(value, true))
+            throw ToolError(path_, "Y4M aspect '" + value + "' is not n:d");
           header_.aspect = value;
           break;
         case 'I':
@@ -204,7 +207,8 @@ Y4mReader::Y4mReader(const std::string& path) : path_(path), file_(open_input(pa
           break;
         case 'C':
           if (value != "420jpeg" && value != "420paldv" && value != "420mpeg2" && value != "420") {
-            throw ToolError(path_, "Y4M colour space C" + value + " is not supported (8-bit 4:2:0 only)");
+            throw ToolError(path_,
+                            "Y4M colour space C" + value + " is not supported (8-bit 4:2:0 only)");
           }
           header_.colorspace = value;
           break;
@@ -258,7 +262,8 @@ void Y4mReader::count_frames(int64_t& frames, int64_t& leftover) const {
   FilePtr f(open_input(path_));
   std::fseek(f.get(), data_start_, SEEK_SET);
   const int64_t size = file_size(path_);
-  const int64_t frame_bytes = make_layout(COLOR_FORMAT_I420, header_.width, header_.height, path_).file_bytes;
+  const int64_t frame_bytes =
+      make_layout(COLOR_FORMAT_I420, header_.width, header_.height, path_).file_bytes;
   frames = 0;
   leftover = 0;
   for (;;) {
@@ -276,7 +281,8 @@ void Y4mReader::count_frames(int64_t& frames, int64_t& leftover) const {
   }
 }
 
-Y4mWriter::Y4mWriter(const std::string& path, const Y4mHeader& header) : out_(path), header_(header) {
+Y4mWriter::Y4mWriter(const std::string& path, const Y4mHeader& header)
+    : out_(path), header_(header) {
   std::string line = "YUV4MPEG2 W" + std::to_string(header.width) + " H" +
                      std::to_string(header.height) + " F" + header.frame_rate + " I" +
                      header.interlace + " A" + header.aspect + " C" + header.colorspace;
@@ -295,15 +301,17 @@ void Y4mWriter::write(const Frame& i420) {
 
 // ---- raw ----
 
-RawReader::RawReader(const std::string& path, const Layout& layout) : path_(path), file_(open_input(path)) {
+RawReader::RawReader(const std::string& path, const Layout& layout)
+    : path_(path), file_(open_input(path)) {
   const int64_t size = file_size(path);
-  const std::string frame_desc = std::to_string(layout.width) + "x" + std::to_string(layout.height) +
-                                 " " + format_name(layout.format) + " frames (" +
-                                 std::to_string(layout.file_bytes) + " bytes each)";
+  const std::string frame_desc = std::to_string(layout.width) + "x" +
+                                 std::to_string(layout.height) + " " + format_name(layout.format) +
+                                 " frames (" + std::to_string(layout.file_bytes) + " bytes each)";
   if (size == 0 || size % layout.file_bytes != 0) {
     std::fclose(file_);
     file_ = nullptr;
-    throw ToolError(path, "size " + std::to_string(size) + " bytes does not fit whole " + frame_desc);
+    throw ToolError(path,
+                    "size " + std::to_string(size) + " bytes does not fit whole " + frame_desc);
   }
   count_ = size / layout.file_bytes;
   buffer_.resize(static_cast<size_t>(layout.file_bytes));

@@ -19,7 +19,9 @@ struct RgbImage {
   std::vector<uint8_t> rgb;
   RgbImage() = default;
   RgbImage(int32_t w, int32_t h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0) {}
-  uint8_t* at(int32_t x, int32_t y) { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  uint8_t* at(int32_t x, int32_t y) {
+    return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+  }
   const uint8_t* at(int32_t x, int32_t y) const {
     return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
   }
@@ -45,11 +47,11 @@ void write_png(const std::string& path, const RgbImage& image);
 // ---- Y4M ----
 struct Y4mHeader {
   int32_t width = 0, height = 0;
-  std::string frame_rate = "25:1";   // F
-  std::string aspect = "1:1";        // A
-  std::string interlace = "p";       // I
+  std::string frame_rate = "25:1";     // F
+  std::string aspect = "1:1";          // A
+  std::string interlace = "p";         // I
   std::string colorspace = "420jpeg";  // C (8-bit 4:2:0 only)
-  std::vector<std::string> extra;    // X fields, passed through
+  std::vector<std::string> extra;      // X fields, passed through
 };
 
 class Y4mReader {

@@ -14,7 +14,8 @@ std::string converter_name(ConverterFn fn) {
   // The registry hands out exported functions, so the library's dynamic symbol table
   // names them.
   Dl_info info{};
-  if (fn != nullptr && dladdr(reinterpret_cast<void*>(fn), &info) != 0 && info.dli_sname != nullptr) {
+  if (fn != nullptr && dladdr(reinterpret_cast<void*>(fn), &info) != 0 &&
+      info.dli_sname != nullptr) {
     return info.dli_sname;
   }
   return "(unnamed)";

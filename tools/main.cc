@@ -1,7 +1,6 @@
 // chromakit: the command line of the chromakit library (demo, convert, formats, info).
 // Builds on CLI11 for parsing; every command is in its own file.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "commands.h"
@@ -22,7 +21,8 @@ int parse_chroma_mode(const std::string& text) {
     if (used == text.size()) return mode;
   } catch (const std::exception&) {
   }
-  throw tool::usage_error("--chroma-mode", "'" + text + "' is not average, top or bottom (0, 1, 2)");
+  throw tool::usage_error("--chroma-mode",
+                          "'" + text + "' is not average, top or bottom (0, 1, 2)");
 }
 
 }  // namespace
@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
 
   tool::DemoOptions demo;
   CLI::App* demo_cmd = app.add_subcommand(
-      "demo", "Convert a built-in test picture through every RGB output layout and scale; write PNGs "
-              "and a labelled contact sheet, print a table of timings and PSNR");
+      "demo",
+      "Convert a built-in test picture through every RGB output layout and scale; write PNGs "
+      "and a labelled contact sheet, print a table of timings and PSNR");
   demo_cmd->add_option("--out", demo.out_dir, "Output folder")->capture_default_str();
   demo_cmd->add_option("--size", demo.size, "Size of the test picture, WxH")->capture_default_str();
 
@@ -56,15 +57,22 @@ int main(int argc, char** argv) {
   convert_cmd->add_option("--size", conv.size, "Size of a raw input, WxH");
   convert_cmd->add_option("--scale", conv.scale, "Output size, WxH (RGB outputs scale directly)");
   convert_cmd->add_option("--crop", conv.crop, "Source rectangle X,Y,W,H");
-  convert_cmd->add_option("--brightness", conv.request.adjust[0], "Brightness, -1..1")->check(CLI::Range(-1.0f, 1.0f));
-  convert_cmd->add_option("--contrast", conv.request.adjust[1], "Contrast, -1..1")->check(CLI::Range(-1.0f, 1.0f));
-  convert_cmd->add_option("--saturation", conv.request.adjust[2], "Saturation, -1..1")->check(CLI::Range(-1.0f, 1.0f));
-  convert_cmd->add_option("--hue", conv.request.adjust[3], "Hue, -1..1 (-135..135 degrees)")->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--brightness", conv.request.adjust[0], "Brightness, -1..1")
+      ->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--contrast", conv.request.adjust[1], "Contrast, -1..1")
+      ->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--saturation", conv.request.adjust[2], "Saturation, -1..1")
+      ->check(CLI::Range(-1.0f, 1.0f));
+  convert_cmd->add_option("--hue", conv.request.adjust[3], "Hue, -1..1 (-135..135 degrees)")
+      ->check(CLI::Range(-1.0f, 1.0f));
   CLI::Option* chroma_opt = convert_cmd->add_option(
-      "--chroma-mode", chroma_mode, "RGB to YUV chroma from the 2x2 average, the top row or the bottom row: average|top|bottom");
-  CLI::Option* sharpen_opt = convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength");
+      "--chroma-mode", chroma_mode,
+      "RGB to YUV chroma from the 2x2 average, the top row or the bottom row: average|top|bottom");
+  CLI::Option* sharpen_opt =
+      convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength");
   convert_cmd->add_option("--palette", conv.palette,
-                          "Palette for 8-bit pixels: cube (default), default (the library's own), or a file of 'R G B' lines");
+                          "Palette for 8-bit pixels: cube (default), default (the library's own), "
+                          "or a file of 'R G B' lines");
   convert_cmd->add_flag("-q,--quiet", conv.quiet, "No summary and no progress bar");
 
   tool::InfoOptions info;
@@ -73,7 +81,8 @@ int main(int argc, char** argv) {
   info_cmd->add_option("--format", info.format, "Format of a raw file");
   info_cmd->add_option("--size", info.size, "Size of a raw file, WxH");
 
-  CLI::App* formats_cmd = app.add_subcommand("formats", "List the formats and the library's converter registry");
+  CLI::App* formats_cmd =
+      app.add_subcommand("formats", "List the formats and the library's converter registry");
 
   try {
     app.parse(argc, argv);
@@ -82,7 +91,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "chromakit: %s\nRun 'chromakit --help' for the commands and options.\n", e.what());
+    std::fprintf(stderr, "chromakit: %s\nRun 'chromakit --help' for the commands and options.\n",
+                 e.what());
     return tool::kExitUsage;
   }
 

@@ -18,19 +18,21 @@ uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
 const std::array<uint32_t, 64>& sine_table() {
   static const std::array<uint32_t, 64> k = [] {
     std::array<uint32_t, 64> t{};
-    for (int i = 0; i < 64; ++i) t[i] = static_cast<uint32_t>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0));
+    for (int i = 0; i < 64; ++i)
+      t[i] = static_cast<uint32_t>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0));
     return t;
   }();
   return k;
 }
 
 void md5_block(std::array<uint32_t, 4>& h, const uint8_t* block) {
-  static const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+  static const int kShift[4][4] = {
+      {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
   const auto& k = sine_table();
   uint32_t m[16];
   for (int i = 0; i < 16; ++i) {
-    m[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
-           uint32_t{block[4 * i + 3]} << 24;
+    m[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 |
+           uint32_t{block[4 * i + 2]} << 16 | uint32_t{block[4 * i + 3]} << 24;
   }
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
   for (int i = 0; i < 64; ++i) {
@@ -73,7 +75,8 @@ std::string md5_hex(const uint8_t* data, size_t size) {
   for (int i = 0; i < 8; ++i) tail.push_back(static_cast<uint8_t>(bits >> (8 * i)));
   for (size_t i = 0; i < tail.size(); i += 64) md5_block(h, tail.data() + i);
   char out[33];
-  for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", (h[i / 4] >> (8 * (i % 4))) & 255);
+  for (int i = 0; i < 16; ++i)
+    std::snprintf(out + 2 * i, 3, "%02x", (h[i / 4] >> (8 * (i % 4))) & 255);
   return std::string(out, 32);
 }
 

@@ -61,7 +61,8 @@ RgbImage make_test_picture(int32_t width, int32_t height) {
         // Zone plate: a circular chirp whose frequency reaches half the sampling rate
         // at the edge of the circle.
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-        const double v = 127.5 + 127.5 * std::cos(std::numbers::pi * (dx * dx + dy * dy) / (2 * radius));
+        const double v =
+            127.5 + 127.5 * std::cos(std::numbers::pi * (dx * dx + dy * dy) / (2 * radius));
         put(img, x, y, v, v, v);
       } else if (x < 2 * third) {
         // Fine diagonal detail: one-pixel stripes both ways, and a thin red diagonal.

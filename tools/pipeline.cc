@@ -73,7 +73,8 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
   if (request.crop) {
     const auto [x, y, cw, ch] = *request.crop;
     if (crop_is_exact(format, x, y)) {
-      plan.steps.push_back(Step{Step::kCropCopy, format, format, nullptr, "crop", false, false, false});
+      plan.steps.push_back(
+          Step{Step::kCropCopy, format, format, nullptr, "crop", false, false, false});
     } else {
       // An odd origin splits chroma pairs: the library re-sites chroma while it copies
       // into i420. Other layouts become i420 first.
@@ -207,14 +208,16 @@ const Frame& Runner::run(const Frame& input) {
         const PlaneLayout& luma = out.layout.planes[0];
         if (out.width() > 4096 || out.height() < 16) {
           if (!warned_filter_) {
-            std::fprintf(stderr, "chromakit: %s: note: the post-filter needs a width up to 4096 and a height of at least 16; not sharpened\n",
+            std::fprintf(stderr,
+                         "chromakit: %s: note: the post-filter needs a width up to 4096 and a "
+                         "height of at least 16; not sharpened\n",
                          subject_.c_str());
             warned_filter_ = true;
           }
           break;
         }
-        FilterPlaneUniform(out.base() + luma.mem_offset, out.height(), out.width(),
-                                  luma.mem_pitch, *request_.sharpen);
+        FilterPlaneUniform(out.base() + luma.mem_offset, out.height(), out.width(), luma.mem_pitch,
+                           *request_.sharpen);
         replicate_edges(out, out.width(), out.height());
         break;
       }
@@ -235,7 +238,8 @@ const Frame& Runner::run(const Frame& input) {
         }
         if (st.source != COLOR_FORMAT_PLANES && !is_rgb(st.source)) {
           if (st.adjusts) {
-            SetColorAdjustments(request_.adjust[0], request_.adjust[1], request_.adjust[2], request_.adjust[3]);
+            SetColorAdjustments(request_.adjust[0], request_.adjust[1], request_.adjust[2],
+                                request_.adjust[3]);
           } else {
             SetColorAdjustments(0, 0, 0, 0);
           }

@@ -19,7 +19,7 @@ struct Request {
   ColorFormatId target = COLOR_FORMAT_RGB24;
   std::optional<std::array<int32_t, 2>> scale;  // width, height
   std::optional<std::array<int32_t, 4>> crop;   // x, y, width, height
-  std::array<float, 4> adjust{};  // brightness, contrast, saturation, hue
+  std::array<float, 4> adjust{};                // brightness, contrast, saturation, hue
   std::optional<int32_t> chroma_mode;
   std::optional<float> sharpen;
   bool adjusting() const { return adjust != std::array<float, 4>{}; }

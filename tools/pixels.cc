@@ -136,8 +136,10 @@ Frame rgb_to_i420_reference(const RgbImage& image) {
         cb += (b - yy) / 1.772;
         cr += (r - yy) / 1.402;
       }
-      frame.base()[u.mem_offset + int64_t{y / 2} * u.mem_pitch + x / 2] = clamp_byte(128 + cb / 4 * kScaleC);
-      frame.base()[v.mem_offset + int64_t{y / 2} * v.mem_pitch + x / 2] = clamp_byte(128 + cr / 4 * kScaleC);
+      frame.base()[u.mem_offset + int64_t{y / 2} * u.mem_pitch + x / 2] =
+          clamp_byte(128 + cb / 4 * kScaleC);
+      frame.base()[v.mem_offset + int64_t{y / 2} * v.mem_pitch + x / 2] =
+          clamp_byte(128 + cr / 4 * kScaleC);
     }
   }
   return frame;
@@ -194,13 +196,14 @@ std::vector<uint32_t> read_palette_file(const std::string& path) {
         text.find_first_not_of("0123456789abcdefABCDEF", 1) >= 7) {
       const uint32_t v = static_cast<uint32_t>(std::stoul(text.substr(1, 6), nullptr, 16));
       r = v >> 16, g = (v >> 8) & 255, b = v & 255;
-    } else if (text[0] == '#' || text.rfind("GIMP Palette", 0) == 0 || text.rfind("Name:", 0) == 0 ||
-               text.rfind("Columns:", 0) == 0) {
+    } else if (text[0] == '#' || text.rfind("GIMP Palette", 0) == 0 ||
+               text.rfind("Name:", 0) == 0 || text.rfind("Columns:", 0) == 0) {
       continue;
     } else {
       std::istringstream fields(text);
       long vr = -1, vg = -1, vb = -1;
-      if (!(fields >> vr >> vg >> vb) || vr < 0 || vr > 255 || vg < 0 || vg > 255 || vb < 0 || vb > 255) {
+      if (!(fields >> vr >> vg >> vb) || vr < 0 || vr > 255 || vg < 0 || vg > 255 || vb < 0 ||
+          vb > 255) {
         throw ToolError(path, where + " is not 'R G B' with values 0..255 or '#RRGGBB'");
       }
       r = static_cast<uint32_t>(vr), g = static_cast<uint32_t>(vg), b = static_cast<uint32_t>(vb);

@@ -41,7 +41,8 @@ std::vector<uint8_t> read_bytes(const fs::path& p) {
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string quote(const std::string& s) {
@@ -117,9 +118,10 @@ std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
 }
 
 // A Y4M file of `frames` frames of w x h (planes filled with a pattern).
-std::vector<uint8_t> y4m_bytes(int32_t w, int32_t h, int frames, const std::string& header_extra = "") {
-  std::string text = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F30:1 Ip A1:1 C420jpeg" +
-                     header_extra + "\n";
+std::vector<uint8_t> y4m_bytes(int32_t w, int32_t h, int frames,
+                               const std::string& header_extra = "") {
+  std::string text = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) +
+                     " F30:1 Ip A1:1 C420jpeg" + header_extra + "\n";
   std::vector<uint8_t> out(text.begin(), text.end());
   const size_t frame = size_t(w) * h + 2 * size_t((w + 1) / 2) * ((h + 1) / 2);
   for (int f = 0; f < frames; ++f) {
@@ -176,15 +178,19 @@ struct RawCase {
 };
 
 // Packs a raw RGB or 4:2:2 file (rows of row_bytes) into rows of a 4-aligned pitch.
-std::vector<uint8_t> to_pitched(const std::vector<uint8_t>& file, int32_t row_bytes, int32_t rows, int32_t pitch) {
+std::vector<uint8_t> to_pitched(const std::vector<uint8_t>& file, int32_t row_bytes, int32_t rows,
+                                int32_t pitch) {
   std::vector<uint8_t> mem(size_t(pitch) * rows, 0);
-  for (int32_t r = 0; r < rows; ++r) std::memcpy(&mem[size_t(r) * pitch], &file[size_t(r) * row_bytes], row_bytes);
+  for (int32_t r = 0; r < rows; ++r)
+    std::memcpy(&mem[size_t(r) * pitch], &file[size_t(r) * row_bytes], row_bytes);
   return mem;
 }
 
-std::vector<uint8_t> from_pitched(const std::vector<uint8_t>& mem, int32_t row_bytes, int32_t rows, int32_t pitch) {
+std::vector<uint8_t> from_pitched(const std::vector<uint8_t>& mem, int32_t row_bytes, int32_t rows,
+                                  int32_t pitch) {
   std::vector<uint8_t> file(size_t(row_bytes) * rows);
-  for (int32_t r = 0; r < rows; ++r) std::memcpy(&file[size_t(r) * row_bytes], &mem[size_t(r) * pitch], row_bytes);
+  for (int32_t r = 0; r < rows; ++r)
+    std::memcpy(&file[size_t(r) * row_bytes], &mem[size_t(r) * pitch], row_bytes);
   return file;
 }
 
@@ -192,12 +198,56 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
   // Even-sized i420 files are the library's own I420 layout; RGB rows are repacked
   // to 4-aligned pitches here, as a caller of the library would.
   const std::vector<RawCase> cases = {
-      {"rgb24 to rgb565, scaled, odd sizes", "rgb24", 3, 41, 31, "rgb565", 2, 63, 47, {"--scale", "63x47"}, &rgb24_to_rgb565, -1},
-      {"rgb32 to rgb8, shrunk", "rgb32", 4, 40, 30, "rgb8", 1, 25, 17, {"--scale", "25x17", "--palette", "cube"}, &rgb32_to_rgb8, -1},
+      {"rgb24 to rgb565, scaled, odd sizes",
+       "rgb24",
+       3,
+       41,
+       31,
+       "rgb565",
+       2,
+       63,
+       47,
+       {"--scale", "63x47"},
+       &rgb24_to_rgb565,
+       -1},
+      {"rgb32 to rgb8, shrunk",
+       "rgb32",
+       4,
+       40,
+       30,
+       "rgb8",
+       1,
+       25,
+       17,
+       {"--scale", "25x17", "--palette", "cube"},
+       &rgb32_to_rgb8,
+       -1},
       {"i420 to rgb32", "i420", 0, 40, 30, "rgb32", 4, 40, 30, {}, &i420_to_rgb32, -1},
-      {"i420 to rgb555, doubled", "i420", 0, 40, 30, "rgb555", 2, 80, 60, {"--scale", "80x60"}, &i420_to_rgb555, -1},
+      {"i420 to rgb555, doubled",
+       "i420",
+       0,
+       40,
+       30,
+       "rgb555",
+       2,
+       80,
+       60,
+       {"--scale", "80x60"},
+       &i420_to_rgb555,
+       -1},
       {"i420 to yuy2", "i420", 0, 40, 30, "yuy2", -2, 40, 30, {}, &i420_to_yuy2, -1},
-      {"rgb24 to i420, top-row chroma", "rgb24", 3, 40, 30, "i420", 0, 40, 30, {"--chroma-mode", "top"}, &rgb24_to_yuv420, 1},
+      {"rgb24 to i420, top-row chroma",
+       "rgb24",
+       3,
+       40,
+       30,
+       "i420",
+       0,
+       40,
+       30,
+       {"--chroma-mode", "top"},
+       &rgb24_to_yuv420,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,8 +255,16 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
     const size_t src_size = c.sbpp > 0 ? size_t(src_row) * c.h : size_t(c.w) * c.h * 3 / 2;
     std::vector<uint8_t> file = pattern_bytes(src_size, 99);
     write_bytes(path("in.raw"), file);
-    std::vector<std::string> args = {"convert", path("in.raw"), path("out.raw"), "--format", c.source,
-                                     "--size", std::to_string(c.w) + "x" + std::to_string(c.h), "--to", c.target, "-q"};
+    std::vector<std::string> args = {"convert",
+                                     path("in.raw"),
+                                     path("out.raw"),
+                                     "--format",
+                                     c.source,
+                                     "--size",
+                                     std::to_string(c.w) + "x" + std::to_string(c.h),
+                                     "--to",
+                                     c.target,
+                                     "-q"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -230,7 +288,8 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
     SurfaceWindow s{src.data(), c.w, c.h, spitch, 0, 0, c.w, c.h};
     ASSERT_EQ(c.fn(d, s), 0);
     SetRgbToYuvChromaMode(0);
-    const std::vector<uint8_t> expected = c.tbpp != 0 ? from_pitched(dst, dst_row, c.dh, dpitch) : dst;
+    const std::vector<uint8_t> expected =
+        c.tbpp != 0 ? from_pitched(dst, dst_row, c.dh, dpitch) : dst;
     const std::vector<uint8_t> got = read_bytes(path("out.raw"));
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
@@ -250,7 +309,8 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
   // Fixtures: a few small good and bad files.
   tool::write_png(path("good.png"), smooth_picture(20, 16));
   std::vector<uint8_t> png = read_bytes(path("good.png"));
-  write_bytes(path("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
+  write_bytes(path("cut.png"),
+              std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
   write_bytes(path("junk.bin"), pattern_bytes(300, 5));
   std::vector<uint8_t> y4m = y4m_bytes(16, 16, 2);
   write_bytes(path("cut.y4m"), std::vector<uint8_t>(y4m.begin(), y4m.end() - 100));
@@ -266,28 +326,94 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
 
   const std::string d = dir_.string() + "/";
   const std::vector<ErrorCase> cases = {
-      {"missing file", {"convert", d + "none.png", d + "out.png"}, "none.png: cannot open: No such file or directory", 1},
-      {"a directory", {"convert", d + "folder", d + "out.png"}, "folder: cannot open: is a directory", 1},
-      {"not PNG or Y4M", {"convert", d + "junk.bin", d + "out.png"}, "junk.bin: not a PNG or Y4M file", 1},
-      {"truncated PNG", {"convert", d + "cut.png", d + "out.png"}, "cut.png: PNG data is damaged or truncated", 1},
-      {"truncated Y4M frame", {"convert", d + "cut.y4m", d + "out.y4m"}, "cut.y4m: frame 2 is truncated", 1},
-      {"truncated frame, PNG frames", {"convert", d + "cut.y4m", d + "out-%d.png"}, "cut.y4m: frame 2 is truncated", 1},
-      {"Y4M not 4:2:0", {"convert", d + "c444.y4m", d + "out.png"}, "c444.y4m: Y4M colour space C444 is not supported", 1},
-      {"Y4M without height", {"convert", d + "noh.y4m", d + "out.png"}, "noh.y4m: Y4M header lacks", 1},
-      {"Y4M bad frame marker", {"convert", d + "marker.y4m", d + "out.png"}, "marker.y4m: frame 1 does not start with FRAME", 1},
-      {"unknown --to", {"convert", d + "good.png", d + "out.raw", "--to", "rgb99"}, "--to: unknown format name 'rgb99'", 2},
-      {"unknown --format", {"convert", d + "odd.raw", d + "out.png", "--format", "yuv9", "--size", "4x4"}, "--format: unknown format name 'yuv9'", 2},
-      {"raw size does not fit", {"convert", d + "odd.raw", d + "out.png", "--format", "rgb24", "--size", "8x8"}, "odd.raw: size 100 bytes does not fit whole 8x8 rgb24 frames (192 bytes each)", 1},
-      {"raw without --size", {"convert", d + "odd.raw", d + "out.png", "--format", "rgb24"}, "raw input needs both --size WxH and --format NAME", 2},
-      {"crop outside", {"convert", d + "good.png", d + "out.png", "--crop", "10,10,20,8"}, "good.png: crop 10,10,20,8 does not fit the 20x16 picture", 1},
-      {"scale of zero", {"convert", d + "good.png", d + "out.png", "--scale", "0x10"}, "--scale: size 0x10 does not fit", 2},
-      {"scale too big", {"convert", d + "good.png", d + "out.png", "--scale", "99999x10"}, "--scale: size 99999x10 does not fit", 2},
-      {"PNG of YUV", {"convert", d + "good.png", d + "out.png", "--to", "yuy2"}, "--to: PNG output holds RGB pixels", 2},
-      {"raw without target", {"convert", d + "good.png", d + "out.bin"}, "raw output needs --to FORMAT", 2},
-      {"bad palette file", {"convert", d + "good.png", d + "out.png", "--to", "rgb8", "--palette", d + "pal.txt"}, "pal.txt: palette line 2 is not 'R G B'", 1},
-      {"no such conversion", {"convert", d + "odd.raw", d + "out.png", "--format", "yuy2", "--size", "10x5"}, "odd.raw: the library has no conversion from yuy2 to rgb24", 1},
-      {"rejected by the library", {"convert", d + "good.png", d + "out.y4m", "--chroma-mode", "3"}, "good.png: conversion rejected by the library (rgb24_to_yuv420 returned -1)", 1},
-      {"unknown option", {"convert", d + "good.png", d + "out.png", "--sharpness", "2"}, "chromakit: ", 2},
+      {"missing file",
+       {"convert", d + "none.png", d + "out.png"},
+       "none.png: cannot open: No such file or directory",
+       1},
+      {"a directory",
+       {"convert", d + "folder", d + "out.png"},
+       "folder: cannot open: is a directory",
+       1},
+      {"not PNG or Y4M",
+       {"convert", d + "junk.bin", d + "out.png"},
+       "junk.bin: not a PNG or Y4M file",
+       1},
+      {"truncated PNG",
+       {"convert", d + "cut.png", d + "out.png"},
+       "cut.png: PNG data is damaged or truncated",
+       1},
+      {"truncated Y4M frame",
+       {"convert", d + "cut.y4m", d + "out.y4m"},
+       "cut.y4m: frame 2 is truncated",
+       1},
+      {"truncated frame, PNG frames",
+       {"convert", d + "cut.y4m", d + "out-%d.png"},
+       "cut.y4m: frame 2 is truncated",
+       1},
+      {"Y4M not 4:2:0",
+       {"convert", d + "c444.y4m", d + "out.png"},
+       "c444.y4m: Y4M colour space C444 is not supported",
+       1},
+      {"Y4M without height",
+       {"convert", d + "noh.y4m", d + "out.png"},
+       "noh.y4m: Y4M header lacks",
+       1},
+      {"Y4M bad frame marker",
+       {"convert", d + "marker.y4m", d + "out.png"},
+       "marker.y4m: frame 1 does not start with FRAME",
+       1},
+      {"unknown --to",
+       {"convert", d + "good.png", d + "out.raw", "--to", "rgb99"},
+       "--to: unknown format name 'rgb99'",
+       2},
+      {"unknown --format",
+       {"convert", d + "odd.raw", d + "out.png", "--format", "yuv9", "--size", "4x4"},
+       "--format: unknown format name 'yuv9'",
+       2},
+      {"raw size does not fit",
+       {"convert", d + "odd.raw", d + "out.png", "--format", "rgb24", "--size", "8x8"},
+       "odd.raw: size 100 bytes does not fit whole 8x8 rgb24 frames (192 bytes each)",
+       1},
+      {"raw without --size",
+       {"convert", d + "odd.raw", d + "out.png", "--format", "rgb24"},
+       "raw input needs both --size WxH and --format NAME",
+       2},
+      {"crop outside",
+       {"convert", d + "good.png", d + "out.png", "--crop", "10,10,20,8"},
+       "good.png: crop 10,10,20,8 does not fit the 20x16 picture",
+       1},
+      {"scale of zero",
+       {"convert", d + "good.png", d + "out.png", "--scale", "0x10"},
+       "--scale: size 0x10 does not fit",
+       2},
+      {"scale too big",
+       {"convert", d + "good.png", d + "out.png", "--scale", "99999x10"},
+       "--scale: size 99999x10 does not fit",
+       2},
+      {"PNG of YUV",
+       {"convert", d + "good.png", d + "out.png", "--to", "yuy2"},
+       "--to: PNG output holds RGB pixels",
+       2},
+      {"raw without target",
+       {"convert", d + "good.png", d + "out.bin"},
+       "raw output needs --to FORMAT",
+       2},
+      {"bad palette file",
+       {"convert", d + "good.png", d + "out.png", "--to", "rgb8", "--palette", d + "pal.txt"},
+       "pal.txt: palette line 2 is not 'R G B'",
+       1},
+      {"no such conversion",
+       {"convert", d + "odd.raw", d + "out.png", "--format", "yuy2", "--size", "10x5"},
+       "odd.raw: the library has no conversion from yuy2 to rgb24",
+       1},
+      {"rejected by the library",
+       {"convert", d + "good.png", d + "out.y4m", "--chroma-mode", "3"},
+       "good.png: conversion rejected by the library (rgb24_to_yuv420 returned -1)",
+       1},
+      {"unknown option",
+       {"convert", d + "good.png", d + "out.png", "--sharpness", "2"},
+       "chromakit: ",
+       2},
   };
   const auto before = listing();
   for (const auto& c : cases) {
@@ -330,19 +456,24 @@ TEST_F(ToolTest, FormatsListsEveryRegistryEntry) {
   std::vector<Entry> entries;
   for (ColorFormatId s = 0; s <= 24; ++s) {
     Ctx ctx{&entries, s};
-    EnumAllConverters(s, &ctx, [](void* c, ColorFormatId t, ConverterFn fn) -> int32_t {
-      auto* cx = static_cast<Ctx*>(c);
-      Dl_info info{};
-      dladdr(reinterpret_cast<void*>(fn), &info);
-      cx->out->push_back({cx->source, t, info.dli_sname ? info.dli_sname : "?"});
-      return 0;
-    }, nullptr);
+    EnumAllConverters(
+        s, &ctx,
+        [](void* c, ColorFormatId t, ConverterFn fn) -> int32_t {
+          auto* cx = static_cast<Ctx*>(c);
+          Dl_info info{};
+          dladdr(reinterpret_cast<void*>(fn), &info);
+          cx->out->push_back({cx->source, t, info.dli_sname ? info.dli_sname : "?"});
+          return 0;
+        },
+        nullptr);
   }
   ASSERT_FALSE(entries.empty());
   Result r = run({"formats"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("conversions (" + std::to_string(entries.size()) + ", read from the library's registry)"),
-            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("conversions (" + std::to_string(entries.size()) +
+                       ", read from the library's registry)"),
+            std::string::npos)
+      << r.out;
   for (const auto& e : entries) {
     // Each entry is one row: source name, target name, converter name.
     std::istringstream lines(r.out);
@@ -364,7 +495,8 @@ TEST_F(ToolTest, Y4mFramesBecomeNumberedPngs) {
   write_bytes(path("three.y4m"), y4m_bytes(18, 14, 3));
   Result a = run({"convert", path("three.y4m"), path("f%03d.png"), "-q"});
   ASSERT_EQ(a.status, 0) << a.err;
-  for (const char* name : {"f001.png", "f002.png", "f003.png"}) EXPECT_TRUE(fs::exists(path(name))) << name;
+  for (const char* name : {"f001.png", "f002.png", "f003.png"})
+    EXPECT_TRUE(fs::exists(path(name))) << name;
   // Without a field in the name, frames are numbered before the extension.
   Result b = run({"convert", path("three.y4m"), path("g.png"), "-q"});
   ASSERT_EQ(b.status, 0) << b.err;
@@ -379,9 +511,9 @@ TEST_F(ToolTest, CropAndScaleGiveTheRequestedSize) {
   write_bytes(path("in.y4m"), y4m_bytes(40, 30, 1));
   tool::write_png(path("in.png"), smooth_picture(40, 30));
   // Odd origins on I420 go through the library's chroma re-siting copy.
-  for (const auto& [in, crop, scale, w, h] :
-       {std::tuple{"in.y4m", "3,5,21,13", "", 21, 13}, std::tuple{"in.png", "1,1,30,20", "45x27", 45, 27},
-        std::tuple{"in.y4m", "2,2,20,20", "31x9", 31, 9}}) {
+  for (const auto& [in, crop, scale, w, h] : {std::tuple{"in.y4m", "3,5,21,13", "", 21, 13},
+                                              std::tuple{"in.png", "1,1,30,20", "45x27", 45, 27},
+                                              std::tuple{"in.y4m", "2,2,20,20", "31x9", 31, 9}}) {
     SCOPED_TRACE(crop);
     std::vector<std::string> args = {"convert", path(in), path("out.png"), "--crop", crop, "-q"};
     if (*scale) args.insert(args.end(), {"--scale", scale});
@@ -396,7 +528,8 @@ TEST_F(ToolTest, CropAndScaleGiveTheRequestedSize) {
 TEST_F(ToolTest, EightBitPngUsesTheInstalledPalette) {
   tool::write_png(path("in.png"), smooth_picture(32, 24));
   std::ofstream(path("bw.txt")) << "GIMP Palette\n# black and white\n0 0 0 black\n#FFFFFF\n";
-  Result r = run({"convert", path("in.png"), path("out.png"), "--to", "rgb8", "--palette", path("bw.txt"), "-q"});
+  Result r = run({"convert", path("in.png"), path("out.png"), "--to", "rgb8", "--palette",
+                  path("bw.txt"), "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const tool::RgbImage img = read_png_rgb(path("out.png"));
   int black = 0, white = 0;
@@ -417,9 +550,13 @@ TEST_F(ToolTest, InfoDescribesWhatTheToolSees) {
   Result a = run({"info", path("a.png")});
   EXPECT_NE(a.out.find("PNG, 37x23, colour, 8-bit; read as rgb24"), std::string::npos) << a.out;
   Result b = run({"info", path("b.y4m")});
-  EXPECT_NE(b.out.find("Y4M, 16x8, C420jpeg, F30:1, A1:1, Ip XCOLORRANGE=LIMITED; 2 frames of i420"), std::string::npos) << b.out;
+  EXPECT_NE(
+      b.out.find("Y4M, 16x8, C420jpeg, F30:1, A1:1, Ip XCOLORRANGE=LIMITED; 2 frames of i420"),
+      std::string::npos)
+      << b.out;
   Result c = run({"info", path("c.raw"), "--format", "rgb24", "--size", "8x4"});
-  EXPECT_NE(c.out.find("raw rgb24 frames, 8x4, 96 bytes each, 2 frames"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("raw rgb24 frames, 8x4, 96 bytes each, 2 frames"), std::string::npos)
+      << c.out;
 }
 
 TEST_F(ToolTest, DemoWritesPicturesAndContactSheet) {
@@ -435,7 +572,8 @@ TEST_F(ToolTest, DemoWritesPicturesAndContactSheet) {
 TEST(Md5, MatchesKnownDigests) {
   const std::string abc = "abc";
   EXPECT_EQ(tool::md5_hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(tool::md5_hex(reinterpret_cast<const uint8_t*>(abc.data()), 3), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(tool::md5_hex(reinterpret_cast<const uint8_t*>(abc.data()), 3),
+            "900150983cd24fb0d6963f7d28e17f72");
   const std::string long_text(1000, 'a');
   EXPECT_EQ(tool::md5_hex(reinterpret_cast<const uint8_t*>(long_text.data()), long_text.size()),
             "cabe45dcc9ae5b66ba86600cca6b8ba8");
