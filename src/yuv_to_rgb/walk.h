@@ -70,7 +70,7 @@ class SampleConverter {
  private:
   template <Bias kB>
   static Word make(uint8_t y, ChromaTerms t) noexcept {
-    return YuvQuantizer<Px>::template make<kB>(luma_to_rgb[y], t);
+    return YuvQuantizer<Px>::template make<kB>(static_cast<ptrdiff_t>(luma_to_rgb[y]), t);
   }
 
   YuvSourceRows src_;

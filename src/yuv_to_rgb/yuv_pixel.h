@@ -3,6 +3,7 @@
 // Builds on the storage policies of core/pixel.h and the colour and clip tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "color/adjust.h"
@@ -24,9 +25,10 @@ namespace ck {
 enum class Bias { kRound, kHigh, kLow };
 
 // The chroma part of the three channel sums, read once per chroma sample and shared
-// by the (up to four) pixels of its pair in both rows.
+// by the (up to four) pixels of its pair in both rows. Sums are formed at the width of
+// an address, so they index the clip tables without a sign extension per channel.
 struct ChromaTerms {
-  int32_t r, g, b;
+  ptrdiff_t r, g, b;
 };
 
 // Plain family: red from V, blue from U, green from both. The hue family adds the
@@ -52,7 +54,7 @@ template <class Px>
 struct Quantize8 {
   using Word = typename Px::Word;
   template <Bias>
-  static Word make(int32_t y, ChromaTerms t) noexcept {
+  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
     return Px::from_rgb(clip_to_8bit[y + t.r], clip_to_8bit[y + t.g], clip_to_8bit[y + t.b]);
   }
 };
@@ -79,7 +81,7 @@ template <>
 struct YuvQuantizer<Rgb565> {
   using Word = Rgb565::Word;
   template <Bias kB>
-  static Word make(int32_t y, ChromaTerms t) noexcept {
+  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr Bias16 d = kBias16<kB>;
     return Rgb565::pack(clip_to_5bit[y + t.r + d.b5], clip_to_6bit[y + t.g + d.b6],
                         clip_to_5bit[y + t.b + d.b5]);
@@ -90,7 +92,7 @@ template <>
 struct YuvQuantizer<Rgb555> {
   using Word = Rgb555::Word;
   template <Bias kB>
-  static Word make(int32_t y, ChromaTerms t) noexcept {
+  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t b5 = kBias16<kB>.b5;
     return Rgb555::pack(clip_to_5bit[y + t.r + b5], clip_to_5bit[y + t.g + b5],
                         clip_to_5bit[y + t.b + b5]);
@@ -106,7 +108,7 @@ template <>
 struct YuvQuantizer<Rgb8> {
   using Word = Rgb8::Word;
   template <Bias kB>
-  static Word make(int32_t y, ChromaTerms t) noexcept {
+  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t d = kBias4<kB>;
     const uint32_t cell = static_cast<uint32_t>(clip_to_4bit[y + t.r + d]) << 8 |
                           static_cast<uint32_t>(clip_to_4bit[y + t.g + d]) << 4 |
