@@ -69,6 +69,14 @@ int32_t exceeds_epsilon(double x) noexcept { return std::fabs(x) > kAdjustEpsilo
 
 void set_color_adjustments(float brightness, float contrast, float saturation,
                            float hue) noexcept {
+  // A NaN setting counts as neutral: it must not reach the integer conversions below,
+  // nor stick in the stored settings, where no later difference would exceed the
+  // epsilon.
+  auto number_or_zero = [](float v) { return std::isnan(v) ? 0.0f : v; };
+  brightness = number_or_zero(brightness);
+  contrast = number_or_zero(contrast);
+  saturation = number_or_zero(saturation);
+  hue = number_or_zero(hue);
   if (color_tables_built == 0) {
     run_one_time_chain();
     color_tables_built = 1;
