@@ -38,8 +38,14 @@ void run(benchmark::State& state, WindowConverterFn convert, int32_t dst_bpp, in
   const std::vector<uint8_t> src = make_source(src_bpp);
   std::vector<uint8_t> dst(static_cast<size_t>(padded_pitch(dw, dst_bpp)) * dh);
   const SurfaceWindow d{dst.data(), dw, dh, padded_pitch(dw, dst_bpp), 0, 0, dw, dh};
-  const SurfaceWindow s{const_cast<uint8_t*>(src.data()), kWidth, kHeight,
-                        padded_pitch(kWidth, src_bpp), 0, 0, kWidth, kHeight};
+  const SurfaceWindow s{const_cast<uint8_t*>(src.data()),
+                        kWidth,
+                        kHeight,
+                        padded_pitch(kWidth, src_bpp),
+                        0,
+                        0,
+                        kWidth,
+                        kHeight};
   for (auto _ : state) {
     if (convert(d, s) != 0) state.SkipWithError("conversion rejected");
     benchmark::DoNotOptimize(dst.data());
@@ -50,12 +56,12 @@ void run(benchmark::State& state, WindowConverterFn convert, int32_t dst_bpp, in
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-#define CK_RGB_BENCH(name, fn, dst_bpp, src_bpp)                                            \
-  BENCHMARK_CAPTURE(run, name##_1080p_1x, fn, dst_bpp, src_bpp, 1, 1)                       \
-      ->Unit(benchmark::kMicrosecond);                                                      \
-  BENCHMARK_CAPTURE(run, name##_1080p_1_5x, fn, dst_bpp, src_bpp, 3, 2)                     \
-      ->Unit(benchmark::kMicrosecond);                                                      \
-  BENCHMARK_CAPTURE(run, name##_1080p_2x, fn, dst_bpp, src_bpp, 2, 1)                       \
+#define CK_RGB_BENCH(name, fn, dst_bpp, src_bpp)                        \
+  BENCHMARK_CAPTURE(run, name##_1080p_1x, fn, dst_bpp, src_bpp, 1, 1)   \
+      ->Unit(benchmark::kMicrosecond);                                  \
+  BENCHMARK_CAPTURE(run, name##_1080p_1_5x, fn, dst_bpp, src_bpp, 3, 2) \
+      ->Unit(benchmark::kMicrosecond);                                  \
+  BENCHMARK_CAPTURE(run, name##_1080p_2x, fn, dst_bpp, src_bpp, 2, 1)   \
       ->Unit(benchmark::kMicrosecond);
 
 CK_RGB_BENCH(Rgb32ToRgb565, rgb32_to_rgb565, 2, 4)

@@ -1,5 +1,5 @@
-// Row converters and interpolators into 32-bit red-blue exchanged (Bgr32) from each of the five source layouts.
-// Builds on the generic walks of walk.h.
+// Row converters and interpolators into 32-bit red-blue exchanged (Bgr32) from each of
+// the five source layouts.
 #include "rgb_to_rgb/rows.h"
 
 namespace ck {

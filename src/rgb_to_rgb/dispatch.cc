@@ -70,10 +70,10 @@ int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t
 
 extern "C" {
 
-#define CK_RGB_ENTRY(dst_name, Dst, src_name, Src)                                     \
-  int32_t CK_ENTRY src_name##_to_##dst_name(SurfaceWindow dst, SurfaceWindow src) {    \
-    ck::ensure_setup();                                                                \
-    return ck::convert_rgb_to_rgb(ck::Dst::kFormat, dst, ck::Src::kFormat, src);       \
+#define CK_RGB_ENTRY(dst_name, Dst, src_name, Src)                                  \
+  int32_t CK_ENTRY src_name##_to_##dst_name(SurfaceWindow dst, SurfaceWindow src) { \
+    ck::ensure_setup();                                                             \
+    return ck::convert_rgb_to_rgb(ck::Dst::kFormat, dst, ck::Src::kFormat, src);    \
   }
 CK_RGB_TO_RGB_PAIRS(CK_RGB_ENTRY)
 #undef CK_RGB_ENTRY
@@ -88,8 +88,8 @@ int32_t CK_API Rgb24ToRgb32Frame(void* dst, const void* src, int32_t, int32_t, i
   const int64_t src_pitch = (3 * static_cast<int64_t>(width) + 3) & ~int64_t{3};
   if (width < 1 || dst_pitch > INT32_MAX) return -1;
   const SurfaceWindow d{dst, width, height, static_cast<int32_t>(dst_pitch), 0, 0, width, height};
-  const SurfaceWindow s{const_cast<void*>(src), width,  height, static_cast<int32_t>(src_pitch),
-                        0,                      0,      width,  height};
+  const SurfaceWindow s{
+      const_cast<void*>(src), width, height, static_cast<int32_t>(src_pitch), 0, 0, width, height};
   return rgb24_to_rgb32(d, s);
 }
 

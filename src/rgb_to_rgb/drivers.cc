@@ -60,8 +60,8 @@ void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 // SCALE_GROW: a row that shows the same source row as the row above is a byte copy of
 // it. D 5 from S 4: s0 s1 s2 s2 s3; D 7 from S 4: s0 s1 s1 s2 s2 s3 s3.
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
-                       int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                       int32_t src_height, int32_t src_pitch, int32_t, RgbRowConverter converter,
+                       int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                       int32_t src_pitch, int32_t, RgbRowConverter converter,
                        RgbRowInterpolator) noexcept {
   int64_t err = dst_height >> 1;
   int64_t i = 0;
@@ -81,14 +81,13 @@ void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 // SCALE_DOUBLE (the count is S): s0 a01 s1 a12 s2 ... s(S-1) s(S-1), where each average
 // row comes from the interpolator together with the source row below it.
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t, int32_t dst_pitch,
-                         int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                         int32_t src_height, int32_t src_pitch, int32_t,
-                         RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept {
+                         int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                         int32_t src_pitch, int32_t, RgbRowConverter converter,
+                         RgbRowInterpolator interpolator) noexcept {
   converter(dst, dst_width, src, src_width);
   for (int64_t i = 1; i < src_height; ++i) {
     interpolator(dst_row(dst, 2 * i - 2, dst_pitch), dst_row(dst, 2 * i - 1, dst_pitch),
-                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch),
-                 src_width);
+                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width);
   }
   const int64_t last = 2 * static_cast<int64_t>(src_height) - 1;
   copy_row(dst, last, last - 1, dst_pitch, dst_width, dst_bpp);
@@ -106,11 +105,10 @@ void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t, int32_t dst_p
 //   row   0  1  2  3  4  5  6  7  8  9 10 11 12
 //   shows h0 h1 h1 h2 h2 h3 h4 h4 h5 h6 h6 h6 h6
 //   interpolator (prev, mid, new, source row) = (0, 1, 3, 1), (4, 5, 6, 2), (7, 8, 9, 3).
-void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
-                            int32_t dst_pitch, int32_t dst_bpp, const uint8_t* src,
-                            int32_t src_width, int32_t src_height, int32_t src_pitch, int32_t,
-                            RgbRowConverter converter,
-                            RgbRowInterpolator interpolator) noexcept {
+void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
+                            int32_t dst_bpp, const uint8_t* src, int32_t src_width,
+                            int32_t src_height, int32_t src_pitch, int32_t,
+                            RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept {
   const int64_t d = dst_height;
   const int64_t step = 2 * static_cast<int64_t>(src_height);
   const int64_t tail = (2 * d - (d >> 1)) / step;

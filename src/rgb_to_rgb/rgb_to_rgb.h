@@ -32,11 +32,12 @@ using RgbVerticalDriver = void (*)(uint8_t* dst, int32_t dst_width, int32_t dst_
 
 // [destination format][source format][horizontal class]; a slot is filled exactly for
 // the thirty supported pairs (destination any RGB layout, source any but FMT_BGR32).
-using RgbConverterTable = std::array<
-    std::array<std::array<RgbRowConverter, kScaleClassCount>, kRgbFormatCount>, kRgbFormatCount>;
-using RgbInterpolatorTable = std::array<
-    std::array<std::array<RgbRowInterpolator, kScaleClassCount>, kRgbFormatCount>,
-    kRgbFormatCount>;
+using RgbConverterTable =
+    std::array<std::array<std::array<RgbRowConverter, kScaleClassCount>, kRgbFormatCount>,
+               kRgbFormatCount>;
+using RgbInterpolatorTable =
+    std::array<std::array<std::array<RgbRowInterpolator, kScaleClassCount>, kRgbFormatCount>,
+               kRgbFormatCount>;
 
 extern const RgbConverterTable rgb_row_converters;
 extern const RgbInterpolatorTable rgb_row_interpolators;
@@ -52,26 +53,25 @@ constexpr bool is_rgb_pair(int32_t dst_format, int32_t src_format) noexcept {
 }
 
 void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
-                         int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                         int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                         RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
+                         int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                         int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
+                         RgbRowInterpolator interpolator) noexcept;
 void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
-                       int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                       int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                       RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
+                       int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                       int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
+                       RgbRowInterpolator interpolator) noexcept;
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
-                       int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                       int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                       RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
+                       int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                       int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
+                       RgbRowInterpolator interpolator) noexcept;
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
-                         int32_t dst_bpp, const uint8_t* src, int32_t src_width,
-                         int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                         RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
-void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
-                            int32_t dst_pitch, int32_t dst_bpp, const uint8_t* src,
-                            int32_t src_width, int32_t src_height, int32_t src_pitch,
-                            int32_t src_bpp, RgbRowConverter converter,
-                            RgbRowInterpolator interpolator) noexcept;
+                         int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
+                         int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
+                         RgbRowInterpolator interpolator) noexcept;
+void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
+                            int32_t dst_bpp, const uint8_t* src, int32_t src_width,
+                            int32_t src_height, int32_t src_pitch, int32_t src_bpp,
+                            RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
 
 // Validates both surfaces, picks the driver and the two row routines, and converts.
 // Returns 0 when done, -1 when the geometry is rejected (nothing read or written), and
@@ -90,10 +90,10 @@ int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t
   X(dst_name, Dst, rgb565, Rgb565)       \
   X(dst_name, Dst, rgb555, Rgb555)       \
   X(dst_name, Dst, rgb8, Rgb8)
-#define CK_RGB_TO_RGB_PAIRS(X)        \
-  CK_RGB_SOURCES(X, rgb32, Rgb32)     \
-  CK_RGB_SOURCES(X, bgr32, Bgr32)     \
-  CK_RGB_SOURCES(X, rgb24, Rgb24)     \
-  CK_RGB_SOURCES(X, rgb565, Rgb565)   \
-  CK_RGB_SOURCES(X, rgb555, Rgb555)   \
+#define CK_RGB_TO_RGB_PAIRS(X)      \
+  CK_RGB_SOURCES(X, rgb32, Rgb32)   \
+  CK_RGB_SOURCES(X, bgr32, Bgr32)   \
+  CK_RGB_SOURCES(X, rgb24, Rgb24)   \
+  CK_RGB_SOURCES(X, rgb565, Rgb565) \
+  CK_RGB_SOURCES(X, rgb555, Rgb555) \
   CK_RGB_SOURCES(X, rgb8, Rgb8)

@@ -32,8 +32,8 @@ struct RgbRows {
                           const uint8_t* src, int32_t src_width) noexcept;
   static void interp_double(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
                             const uint8_t* src, int32_t src_width) noexcept;
-  static void interp_grow_wide(const uint8_t* prev, uint8_t* mid, uint8_t* next,
-                               int32_t dst_width, const uint8_t* src, int32_t src_width) noexcept;
+  static void interp_grow_wide(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
+                               const uint8_t* src, int32_t src_width) noexcept;
 
  private:
   template <ScaleClass kClass>
@@ -47,17 +47,17 @@ struct RgbRows {
   }
 };
 
-#define CK_RGB_ROW_BODIES(cls, CLASS)                                                      \
-  template <class Dst, class Src>                                                          \
+#define CK_RGB_ROW_BODIES(cls, CLASS)                                                        \
+  template <class Dst, class Src>                                                            \
   void RgbRows<Dst, Src>::convert_##cls(uint8_t* dst, int32_t dst_width, const uint8_t* src, \
-                                        int32_t src_width) noexcept {                      \
-    convert<CLASS>(dst, dst_width, src, src_width);                                        \
-  }                                                                                        \
-  template <class Dst, class Src>                                                          \
-  void RgbRows<Dst, Src>::interp_##cls(const uint8_t* prev, uint8_t* mid, uint8_t* next,   \
-                                       int32_t dst_width, const uint8_t* src,              \
-                                       int32_t src_width) noexcept {                       \
-    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width);                        \
+                                        int32_t src_width) noexcept {                        \
+    convert<CLASS>(dst, dst_width, src, src_width);                                          \
+  }                                                                                          \
+  template <class Dst, class Src>                                                            \
+  void RgbRows<Dst, Src>::interp_##cls(const uint8_t* prev, uint8_t* mid, uint8_t* next,     \
+                                       int32_t dst_width, const uint8_t* src,                \
+                                       int32_t src_width) noexcept {                         \
+    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width);                          \
   }
 CK_RGB_ROW_BODIES(shrink, SCALE_SHRINK)
 CK_RGB_ROW_BODIES(copy, SCALE_COPY)

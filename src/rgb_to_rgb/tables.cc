@@ -2,6 +2,7 @@
 // interpolators by [destination][source][horizontal class], drivers by vertical class.
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -26,49 +27,44 @@ constexpr InterpolatorByClass interpolators_of{
     &RgbRows<Dst, Src>::interp_grow, &RgbRows<Dst, Src>::interp_double,
     &RgbRows<Dst, Src>::interp_grow_wide};
 
-// The policy of each format index; void for the missing format 5.
-template <int32_t kFormat>
-struct PolicyOf {
-  using type = void;
-};
-template <> struct PolicyOf<FMT_RGB32> { using type = Rgb32; };
-template <> struct PolicyOf<FMT_BGR32> { using type = Bgr32; };
-template <> struct PolicyOf<FMT_RGB24> { using type = Rgb24; };
-template <> struct PolicyOf<FMT_RGB565> { using type = Rgb565; };
-template <> struct PolicyOf<FMT_RGB555> { using type = Rgb555; };
-template <> struct PolicyOf<FMT_RGB8> { using type = Rgb8; };
+// The policy of each format index; NoFormat stands for the missing format 5.
+struct NoFormat {};
+using PolicyByIndex = std::tuple<Rgb32, Bgr32, Rgb24, Rgb565, Rgb555, NoFormat, Rgb8>;
+template <size_t kFormat>
+using PolicyOf = std::tuple_element_t<kFormat, PolicyByIndex>;
 
-template <int32_t kFormat>
-constexpr bool policy_matches_index() {
-  using P = typename PolicyOf<kFormat>::type;
-  if constexpr (std::is_void_v<P>) {
-    return bytes_per_pixel[kFormat] == 0;
-  } else {
-    return P::kFormat == kFormat && P::kBytes == bytes_per_pixel[kFormat];
-  }
+template <size_t... kFormat>
+constexpr bool policies_match_indices(std::index_sequence<kFormat...>) {
+  const auto matches = []<size_t k>(std::integral_constant<size_t, k>) {
+    using P = PolicyOf<k>;
+    if constexpr (std::is_same_v<P, NoFormat>) {
+      return bytes_per_pixel[k] == 0;
+    } else {
+      return P::kFormat == static_cast<int32_t>(k) && P::kBytes == bytes_per_pixel[k];
+    }
+  };
+  return (matches(std::integral_constant<size_t, kFormat>{}) && ...);
 }
-static_assert(policy_matches_index<0>() && policy_matches_index<1>() &&
-              policy_matches_index<2>() && policy_matches_index<3>() &&
-              policy_matches_index<4>() && policy_matches_index<5>() &&
-              policy_matches_index<6>());
+static_assert(std::tuple_size_v<PolicyByIndex> == kRgbFormatCount &&
+              policies_match_indices(std::make_index_sequence<kRgbFormatCount>{}));
 
 // Slot [d][s]: the pair's five routines when (d, s) is one of the thirty pairs, empty
 // otherwise. Building every slot from is_rgb_pair makes the tables complete by
 // construction; the assertions below check the same at compile time where the
 // compiler can compare function addresses (a build that may place functions at
 // address 0, such as -fsanitize=null, cannot).
-template <int32_t kDst, int32_t kSrc>
+template <size_t kDst, size_t kSrc>
 constexpr ConverterByClass converter_slot() {
   if constexpr (is_rgb_pair(kDst, kSrc)) {
-    return converters_of<typename PolicyOf<kDst>::type, typename PolicyOf<kSrc>::type>;
+    return converters_of<PolicyOf<kDst>, PolicyOf<kSrc>>;
   } else {
     return {};
   }
 }
-template <int32_t kDst, int32_t kSrc>
+template <size_t kDst, size_t kSrc>
 constexpr InterpolatorByClass interpolator_slot() {
   if constexpr (is_rgb_pair(kDst, kSrc)) {
-    return interpolators_of<typename PolicyOf<kDst>::type, typename PolicyOf<kSrc>::type>;
+    return interpolators_of<PolicyOf<kDst>, PolicyOf<kSrc>>;
   } else {
     return {};
   }

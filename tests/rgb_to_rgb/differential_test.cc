@@ -24,8 +24,8 @@ TEST_P(RgbToRgb, MatchesModelAtEveryScaleClass) {
   for (int hc = 0; hc < 5; ++hc) {
     for (int vc = 0; vc < 5; ++vc) {
       for (int rep = 0; rep < 4; ++rep) {
-        const uint32_t seed = base_seed() ^ (pair.dst * 7 + pair.src) << 16 ^ hc << 12 ^
-                              vc << 8 ^ rep;
+        const uint32_t seed =
+            base_seed() ^ (pair.dst * 7 + pair.src) << 16 ^ hc << 12 ^ vc << 8 ^ rep;
         std::mt19937 rng(seed);
         const auto [dx, sx] = lengths_for(rng, hc);
         const auto [dy, sy] = lengths_for(rng, vc);
@@ -76,8 +76,8 @@ TEST_P(RgbToRgb, InterpolatorsWriteNewAndMiddleRowsOnly) {
       const auto lower_px = model::convert_row(pair.dst, pair.src, lower.data(), d, s);
       auto mid_px = model::middle_row(pair.dst, upper_px, lower_px, d, s);
 
-      std::vector<uint8_t> prev(static_cast<size_t>(d) * db), mid(prev.size()),
-          next(prev.size()), converted(prev.size());
+      std::vector<uint8_t> prev(static_cast<size_t>(d) * db), mid(prev.size()), next(prev.size()),
+          converted(prev.size());
       convert(prev.data(), d, upper.data(), s);
       if (hc == model::DOUBLE) {
         for (int j = 1; j < d; j += 2) model::store(prev.data() + j * db, db, rng());

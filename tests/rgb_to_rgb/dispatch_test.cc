@@ -68,9 +68,11 @@ TEST(Dispatch, AcceptsRectanglesOnTheEdgeAndNegativePitches) {
 // A format pair without routines is reported on standard error, returns 1 and writes
 // nothing; bad geometry is still reported as -1 first.
 TEST(Dispatch, ReportsAPairWithoutRoutinesAndWritesNothing) {
-  const std::pair<int32_t, int32_t> pairs[] = {
-      {ck::FMT_RGB32, ck::FMT_BGR32}, {ck::FMT_RGB565, 5}, {5, ck::FMT_RGB24},
-      {ck::FMT_RGB32, 7},            {-1, ck::FMT_RGB32}};
+  const std::pair<int32_t, int32_t> pairs[] = {{ck::FMT_RGB32, ck::FMT_BGR32},
+                                               {ck::FMT_RGB565, 5},
+                                               {5, ck::FMT_RGB24},
+                                               {ck::FMT_RGB32, 7},
+                                               {-1, ck::FMT_RGB32}};
   for (const auto& [dst_format, src_format] : pairs) {
     SCOPED_TRACE(testing::Message() << dst_format << " from " << src_format);
     Request q;

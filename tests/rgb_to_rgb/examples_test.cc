@@ -41,8 +41,8 @@ TEST(Walks, PositionsAndRowsShowTheDocumentedElements) {
       {true, 10, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const WalkCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.vertical ? "rows " : "columns ") << c.d << " from "
-                                    << c.s);
+    SCOPED_TRACE(testing::Message()
+                 << (c.vertical ? "rows " : "columns ") << c.d << " from " << c.s);
     std::vector<uint32_t> src(c.s), dst(c.d);
     for (int i = 0; i < c.s; ++i) src[i] = 4 * i;
     const int32_t dw = c.vertical ? 1 : c.d, dh = c.vertical ? c.d : 1;
@@ -78,30 +78,33 @@ struct PixelCase {
 };
 
 TEST(Pixels, TransformsAndAveragesKeepTheDocumentedBits) {
+  // clang-format off
   const PixelCase cases[] = {
       {"5-6-5 all ones widens without replication", rgb565_to_rgb32, 2, 4, 1, 1,
        {0xFF, 0xFF}, {0xF8, 0xFC, 0xF8, 0x00}},
-      {"5-5-5 spare bit alone is black", rgb555_to_rgb32, 2, 4, 1, 1, {0x00, 0x80},
-       {0, 0, 0, 0}},
-      {"rgb32 raw copy keeps bits 24-31", rgb32_to_rgb32, 4, 4, 1, 1, {0x56, 0x34, 0x12, 0xFF},
-       {0x56, 0x34, 0x12, 0xFF}},
+      {"5-5-5 spare bit alone is black", rgb555_to_rgb32, 2, 4, 1, 1,
+       {0x00, 0x80}, {0, 0, 0, 0}},
+      {"rgb32 raw copy keeps bits 24-31", rgb32_to_rgb32, 4, 4, 1, 1,
+       {0x56, 0x34, 0x12, 0xFF}, {0x56, 0x34, 0x12, 0xFF}},
       {"bgr32 exchanges red and blue and clears bits 24-31", rgb32_to_bgr32, 4, 4, 1, 1,
        {0x56, 0x34, 0x12, 0xFF}, {0x12, 0x34, 0x56, 0x00}},
       {"rgb32 average of spare bytes 255 and 15 is 15", rgb32_to_rgb32, 4, 4, 2, 4,
-       {0, 0, 0, 0xFF, 0, 0, 0, 0x0F}, {0, 0, 0, 0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0x0F, 0, 0, 0, 0x0F}},
+       {0, 0, 0, 0xFF, 0, 0, 0, 0x0F},
+       {0, 0, 0, 0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0x0F, 0, 0, 0, 0x0F}},
       {"5-6-5 average of red and black has red 15", rgb565_to_rgb565, 2, 2, 2, 4,
        {0x00, 0xF8, 0x00, 0x00}, {0x00, 0xF8, 0x00, 0x78, 0x00, 0x00, 0x00, 0x00}},
       {"5-5-5 average keeps a spare bit both have", rgb555_to_rgb555, 2, 2, 2, 4,
        {0x1F, 0x80, 0x01, 0x80}, {0x1F, 0x80, 0x10, 0x80, 0x01, 0x80, 0x01, 0x80}},
-      {"5-5-5 into 5-6-5 shifts green left by one", rgb555_to_rgb565, 2, 2, 1, 1, {0xFF, 0x7F},
-       {0xDF, 0xFF}},
+      {"5-5-5 into 5-6-5 shifts green left by one", rgb555_to_rgb565, 2, 2, 1, 1,
+       {0xFF, 0x7F}, {0xDF, 0xFF}},
       {"5-6-5 into 5-5-5 drops the lowest green bit", rgb565_to_rgb555, 2, 2, 1, 1,
        {0xFF, 0xFF}, {0xFF, 0x7F}},
-      {"24-bit bytes B G R", rgb24_to_rgb32, 3, 4, 1, 1, {0x11, 0x22, 0x33},
-       {0x11, 0x22, 0x33, 0x00}},
+      {"24-bit bytes B G R", rgb24_to_rgb32, 3, 4, 1, 1,
+       {0x11, 0x22, 0x33}, {0x11, 0x22, 0x33, 0x00}},
       {"32-bit narrows to 5-6-5 by truncation", rgb32_to_rgb565, 4, 2, 1, 1,
        {0x07, 0x03, 0xFF, 0xFF}, {0x00, 0xF8}},
   };
+  // clang-format on
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> src(c.src), dst(c.want.size() + 4, 0xEE);
@@ -137,7 +140,6 @@ TEST(Pixels, PaletteSlotsCopyUnchangedAndAverageThroughTheMap) {
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 4), (std::vector<uint8_t>{5, 0, 200, 200}));
   install_test_palette();
 }
-
 
 // Recording fakes for the vertical drivers. Destination rows hold one 32-bit label:
 // the converter writes 2i for source row i, the interpolator 2i into the new row and
@@ -202,7 +204,8 @@ TEST(Drivers, RowsShowTheWalkAndConvertEachSourceRowOnce) {
   for (int bottom_up = 0; bottom_up < 2; ++bottom_up) {
     for (int s = 1; s <= 40; ++s) {
       for (int d = 1; d <= 100; ++d) {
-        SCOPED_TRACE(testing::Message() << d << " rows from " << s << (bottom_up ? " bottom-up" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << d << " rows from " << s << (bottom_up ? " bottom-up" : ""));
         const std::vector<uint32_t> rows = run_driver(d, s, bottom_up);
         std::vector<uint32_t> want;
         for (const model::Element& e : model::walk(d, s)) want.push_back(2 * e.i + e.half);

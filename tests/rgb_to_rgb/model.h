@@ -225,8 +225,8 @@ std::vector<std::vector<uint32_t>> convert_picture(int dst, int src, SourceRow s
     if (!e.half) {
       out.push_back(upper);
     } else {
-      out.push_back(middle_row(dst, upper, convert_row(dst, src, src_row(e.i + 1), dx, sx), dx,
-                               sx));
+      out.push_back(
+          middle_row(dst, upper, convert_row(dst, src, src_row(e.i + 1), dx, sx), dx, sx));
     }
   }
   return out;
