@@ -77,11 +77,10 @@ struct RowWriter {
 
 // Stores walk values into the new row and, position by position, the middle row.
 // A run (fill, or put followed by repeats) gets one middle value, avg(prev at the run's
-// first position, value):
-// the previous row was written by the same walk, so it repeats its pixels over the
-// same runs and this equals the per-position average. For SCALE_DOUBLE the middle
-// value between two even positions is the average of the two middle values beside it,
-// so the odd positions of the previous row are never read.
+// first position, value): the previous row was written by the same walk, so it repeats
+// its pixels over the same runs and this equals the per-position average. For
+// SCALE_DOUBLE the middle value between two even positions is the average of the two
+// middle values beside it, so the odd positions of the previous row are never read.
 template <class Dst>
 struct RowPairWriter {
   using Word = typename Dst::Word;
