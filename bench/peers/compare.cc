@@ -143,8 +143,9 @@ void add_side(size_t group, const std::string& label, const std::string& call,
   const std::string name = g.id + "/" + g.size + "/" + label;
   benchmark::RegisterBenchmark(name.c_str(), [body, px](benchmark::State& st) {
     body(st);
-    // Seconds per destination pixel, shown with an SI prefix (1.5n is 1.5 ns).
-    st.counters["per_px"] = benchmark::Counter(
+    // Seconds per destination pixel, shown with an SI prefix (1.5n is 1.5 ns), as
+    // the other benchmark files report it.
+    st.counters["ns_per_px"] = benchmark::Counter(
         px, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   })
       ->Unit(benchmark::kMicrosecond)
@@ -296,19 +297,40 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
            [sw, sh] { return i420_frame(sw, sh).window(); }, w, h, pitch, bytes);
   [[maybe_unused]] const bool interpolating = scale >= 2.0;
 #if CK_HAVE_LIBYUV
+  // libyuv has no one-pass scaling conversion: convert the smaller picture. Growing,
+  // convert at the source size and scale the 32-bit pixels; shrinking, scale the
+  // I420 planes and convert at the destination size.
   auto add_libyuv = [&](const char* label, libyuv::FilterMode filter, const char* fname) {
+    const bool grow = scale > 1.0;
     add_side(g, label,
-             std::string("I420ToARGB at source size, then ARGBScale ") + fname,
-             [w, h, sw, sh, pitch, bytes, filter](benchmark::State& st) {
+             grow ? std::string("I420ToARGB at source size, then ARGBScale ") + fname
+                  : std::string("I420Scale ") + fname + ", then I420ToARGB",
+             [w, h, sw, sh, pitch, bytes, filter, grow](benchmark::State& st) {
                const I420Frame& s = i420_frame(sw, sh);
                const int cp = s.layout.chroma_pitch();
-               Buffer mid(static_cast<size_t>(sw) * sh * 4), dst(bytes);
-               timed(st, [&] {
-                 return libyuv::I420ToARGB(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp,
-                                           mid.data(), sw * 4, sw, sh) == 0 &&
-                        libyuv::ARGBScale(mid.data(), sw * 4, sw, sh, dst.data(), pitch, w, h,
-                                          filter) == 0;
-               });
+               Buffer dst(bytes);
+               if (grow) {
+                 Buffer mid(static_cast<size_t>(sw) * sh * 4);
+                 timed(st, [&] {
+                   return libyuv::I420ToARGB(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp,
+                                             mid.data(), sw * 4, sw, sh) == 0 &&
+                          libyuv::ARGBScale(mid.data(), sw * 4, sw, sh, dst.data(), pitch, w, h,
+                                            filter) == 0;
+                 });
+               } else {
+                 const I420Layout ml = i420_layout(w, h);
+                 const int mcp = ml.chroma_pitch();
+                 Buffer mid(ml.bytes);
+                 uint8_t* my = mid.data();
+                 uint8_t* mu = my + ml.u_offset;
+                 uint8_t* mv = my + ml.v_offset;
+                 timed(st, [&] {
+                   return libyuv::I420Scale(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp, sw, sh,
+                                            my, ml.pitch, mu, mcp, mv, mcp, w, h, filter) == 0 &&
+                          libyuv::I420ToARGB(my, ml.pitch, mu, mcp, mv, mcp, dst.data(), pitch, w,
+                                             h) == 0;
+                 });
+               }
              });
   };
   if (interpolating) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
       shown.push_back(r);
     }
-    // With repetitions, only the median is shown; single runs are shown as they are.
-    bool has_median = false;
-    for (const Run& r : shown) has_median |= r.run_type == Run::RT_Aggregate;
-    if (has_median) {
-      std::vector<Run> medians;
-      for (const Run& r : shown)
-        if (r.run_type == Run::RT_Aggregate) medians.push_back(r);
-      shown.swap(medians);
-    }
+    // With repetitions, only the median is shown (with random interleaving each
+    // repetition arrives in a call of its own, the aggregates in a later one).
+    std::vector<Run> kept;
+    for (const Run& r : shown)
+      if (r.run_type == Run::RT_Aggregate || r.repetitions <= 1) kept.push_back(r);
+    shown.swap(kept);
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
@@ -141,6 +139,30 @@ bool has_flag(int argc, char** argv, const char* prefix) {
   return false;
 }
 
+// Whether the run includes side-by-side cases: no filter, or a filter that matches
+// one of their names (the filter is a regular expression, as Google Benchmark reads it;
+// a leading '-' negates it).
+bool runs_comparisons(int argc, char** argv) {
+  const char* prefix = "--benchmark_filter=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) != 0) continue;
+    std::string filter = argv[i] + std::strlen(prefix);
+    const bool negated = !filter.empty() && filter[0] == '-';
+    if (negated) filter.erase(0, 1);
+    std::regex re;
+    try {
+      re = std::regex(filter);
+    } catch (const std::regex_error&) {
+      return false;  // Google Benchmark reports the bad filter itself
+    }
+    for (const GroupInfo& g : ckbench::comparison_groups())
+      for (const auto& side : g.sides)
+        if (std::regex_search(g.id + "/" + g.size + "/" + side.label, re) != negated) return true;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,10 +184,14 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("cpu_model", ckbench::cpu_model());
   benchmark::AddCustomContext("libyuv", ckbench::libyuv_summary());
   benchmark::AddCustomContext("swscale", ckbench::swscale_summary());
-  benchmark::AddCustomContext("chromakit", "this build, single thread; see docs/performance.md");
+#ifndef CK_BENCH_BUILD_INFO
+#define CK_BENCH_BUILD_INFO "unknown compiler"
+#endif
+  benchmark::AddCustomContext("chromakit", "this tree, " CK_BENCH_BUILD_INFO
+                              ", no -march flags (x86-64 baseline); every side on one thread");
 
   ckbench::register_comparisons();
-  if (!has_flag(argc, argv, "--benchmark_list_tests")) {
+  if (!has_flag(argc, argv, "--benchmark_list_tests") && runs_comparisons(argc, argv)) {
     ckbench::print_peer_simd_probe(stdout);
     std::fflush(stdout);
   }
