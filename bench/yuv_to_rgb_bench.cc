@@ -36,8 +36,10 @@ SurfaceWindow source_window() {
 PlanarSource source_planes() {
   const uint8_t* base = picture().data();
   const uint8_t* u = base + kWidth * kHeight;
-  return {base, u, u + kWidth * kHeight / 4, kWidth, kHeight, kWidth, kWidth / 2, kWidth / 2,
-          0, 0, kWidth, kHeight};
+  return {base,       u,          u + kWidth * kHeight / 4,
+          kWidth,     kHeight,    kWidth,
+          kWidth / 2, kWidth / 2, 0,
+          0,          kWidth,     kHeight};
 }
 
 void report(benchmark::State& state, int32_t dw, int32_t dh) {
@@ -87,7 +89,7 @@ void fast(benchmark::State& state, int32_t code, int32_t bpp, int32_t doubled) {
   report(state, dw, dh);
 }
 
-#define CK_YUV_LAYOUT_BENCH(name, fn, bpp)                                             \
+#define CK_YUV_LAYOUT_BENCH(name, fn, bpp)                                                    \
   BENCHMARK_CAPTURE(window, name##_1080p_1x, fn, bpp, 1, 1)->Unit(benchmark::kMicrosecond);   \
   BENCHMARK_CAPTURE(window, name##_1080p_2x, fn, bpp, 2, 1)->Unit(benchmark::kMicrosecond);   \
   BENCHMARK_CAPTURE(window, name##_1080p_1_5x, fn, bpp, 3, 2)->Unit(benchmark::kMicrosecond); \
@@ -101,12 +103,18 @@ CK_YUV_LAYOUT_BENCH(I420ToRgb555, i420_to_rgb555, 2)
 CK_YUV_LAYOUT_BENCH(I420ToRgb8, i420_to_rgb8, 1)
 
 // The other entry families into 32-bit at 1:1 and 2x (i420 is above).
-BENCHMARK_CAPTURE(planes, PlanesToRgb32_1080p_1x, planes_to_rgb32, 4, 1, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planes, PlanesToRgb32_1080p_2x, planes_to_rgb32, 4, 2, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(window, Yv12ToRgb32_1080p_1x, yv12_to_rgb32, 4, 1, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(window, Yv12ToRgb32_1080p_2x, yv12_to_rgb32, 4, 2, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_1x, padded_uv_to_rgb32, 4, 1, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_2x, padded_uv_to_rgb32, 4, 2, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planes, PlanesToRgb32_1080p_1x, planes_to_rgb32, 4, 1, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planes, PlanesToRgb32_1080p_2x, planes_to_rgb32, 4, 2, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(window, Yv12ToRgb32_1080p_1x, yv12_to_rgb32, 4, 1, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(window, Yv12ToRgb32_1080p_2x, yv12_to_rgb32, 4, 2, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_1x, padded_uv_to_rgb32, 4, 1, 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_2x, padded_uv_to_rgb32, 4, 2, 1)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(fast, FrameRgb32Fast_1080p_1x, 0, 4, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fast, FrameRgb32Fast_1080p_2x, 0, 4, 1)->Unit(benchmark::kMicrosecond);

@@ -47,8 +47,8 @@ int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
   const PlaneStarts starts = plane_starts(src);
   // The U pitch steps both chroma planes; the V pitch only locates the first V row.
   yuv_rgb_vertical_drivers[down](rect_start(dst, bpp), dst.dx, dst.dy, dst.pitch, bpp, starts.y,
-                                 starts.u, starts.v, src.x, src.y, src.dx, src.dy,
-                                 src.luma_pitch, src.u_pitch, pair, interp);
+                                 starts.u, starts.v, src.x, src.y, src.dx, src.dy, src.luma_pitch,
+                                 src.u_pitch, pair, interp);
   return 0;
 }
 
@@ -72,11 +72,13 @@ int32_t from_window(ck::PixelFormat format, ck::PlanarLayout layout, const Surfa
 
 extern "C" {
 
-#define CK_YUV_PLANES_ENTRY(name, format) \
-  int32_t CK_ENTRY name(SurfaceWindow dst, PlanarSource src) { return from_planes(format, dst, src); }
-#define CK_YUV_WINDOW_ENTRY(name, format, layout)                \
-  int32_t CK_ENTRY name(SurfaceWindow dst, SurfaceWindow src) {  \
-    return from_window(format, layout, dst, src);                \
+#define CK_YUV_PLANES_ENTRY(name, format)                      \
+  int32_t CK_ENTRY name(SurfaceWindow dst, PlanarSource src) { \
+    return from_planes(format, dst, src);                      \
+  }
+#define CK_YUV_WINDOW_ENTRY(name, format, layout)               \
+  int32_t CK_ENTRY name(SurfaceWindow dst, SurfaceWindow src) { \
+    return from_window(format, layout, dst, src);               \
   }
 
 CK_YUV_PLANES_ENTRY(planes_to_rgb32, ck::FMT_RGB32)

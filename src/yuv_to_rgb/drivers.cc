@@ -58,8 +58,8 @@ struct Frame {
   void interpolate(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
                    uint8_t* row1, int64_t k) const noexcept {
     const ptrdiff_t c = chroma_offset(k);
-    interp(prev, between, row0, mid, row1, d, luma(k), luma(row1 ? k + 1 : k), u + c, v + c,
-           src_x, s);
+    interp(prev, between, row0, mid, row1, d, luma(k), luma(row1 ? k + 1 : k), u + c, v + c, src_x,
+           s);
   }
   // Fills the rest of a run with byte copies of its first row.
   void copy_run(const Run& run) const noexcept {
@@ -69,8 +69,8 @@ struct Frame {
 };
 
 Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
-  return {dst_start, dst_pitch, d, dy, bpp, y_start, u_start, v_start, y_pitch, uv_pitch,
-          src_x, src_y, s, sy, pair_converter, interp_converter};
+  return {dst_start, dst_pitch, d,     dy,    bpp, y_start, u_start,        v_start,
+          y_pitch,   uv_pitch,  src_x, src_y, s,   sy,      pair_converter, interp_converter};
 }
 
 }  // namespace

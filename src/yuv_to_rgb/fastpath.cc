@@ -58,10 +58,10 @@ constexpr FrameConverters kRgb555Double{{rgb555_pair_double, rgb555_pair_hue_dou
 
 }  // namespace
 
-#define CK_YUV_FRAME_FUNCTION(name, conv, bpp, doubled)                                      \
-  void name(CK_YUV_FRAME_ARGS) noexcept {                                                    \
+#define CK_YUV_FRAME_FUNCTION(name, conv, bpp, doubled)                                       \
+  void name(CK_YUV_FRAME_ARGS) noexcept {                                                     \
     convert_frame(conv, bpp, doubled, y_plane, u_plane, v_plane, y_pitch, dst, width, height, \
-                  dst_pitch_px);                                                             \
+                  dst_pitch_px);                                                              \
   }
 CK_YUV_FRAME_FUNCTION(rgb32_frame_1x, kRgb32Copy, 4, false)
 CK_YUV_FRAME_FUNCTION(rgb24_frame_1x, kRgb24Copy, 3, false)

@@ -35,14 +35,13 @@ using YuvRowPairInterpolator = void (*)(const uint8_t* prev_row, uint8_t* betwee
                                         int32_t s) noexcept;
 
 // Argument lists of the two converter types, for the declarations and definitions.
-#define CK_YUV_PAIR_ARGS                                                                    \
-uint8_t *dst_row0, uint8_t *dst_row1, int32_t d, const uint8_t *y_row0,                   \
-    const uint8_t *y_row1, const uint8_t *u_row, const uint8_t *v_row, int32_t phase, \
-    int32_t s
-#define CK_YUV_INTERP_ARGS                                                                   \
-const uint8_t *prev_row, uint8_t *between_row, uint8_t *dst_row0, uint8_t *mid_row,       \
-    uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1,           \
-    const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
+#define CK_YUV_PAIR_ARGS                                                                         \
+  uint8_t *dst_row0, uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1, \
+      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
+#define CK_YUV_INTERP_ARGS                                                            \
+  const uint8_t *prev_row, uint8_t *between_row, uint8_t *dst_row0, uint8_t *mid_row, \
+      uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1,     \
+      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
 
 // The ten converters of one output layout and family: the pair and interpolating
 // members of each horizontal scale class. Each writes exactly the pixels of the rows
@@ -62,8 +61,8 @@ struct YuvRowKernels {
 };
 
 // Every layout is instantiated in its own translation unit (rgb32.cc ... rgb8.cc).
-#define CK_YUV_OUTPUTS(X) X(rgb32, Rgb32) X(bgr32, Bgr32) X(rgb24, Rgb24) X(rgb565, Rgb565) \
-  X(rgb555, Rgb555) X(rgb8, Rgb8)
+#define CK_YUV_OUTPUTS(X) \
+  X(rgb32, Rgb32) X(bgr32, Bgr32) X(rgb24, Rgb24) X(rgb565, Rgb565) X(rgb555, Rgb555) X(rgb8, Rgb8)
 #define CK_YUV_EXTERN(name, Px)                    \
   extern template struct YuvRowKernels<Px, false>; \
   extern template struct YuvRowKernels<Px, true>;
@@ -79,10 +78,10 @@ CK_YUV_OUTPUTS(CK_YUV_EXTERN)
   CK_YUV_NAME(fmt, family, Px, hue, kind, grow)         \
   CK_YUV_NAME(fmt, family, Px, hue, kind, double)       \
   CK_YUV_NAME(fmt, family, Px, hue, kind, grow_wide)
-#define CK_YUV_FORMAT_NAMES(fmt, Px)                      \
-  CK_YUV_FAMILY_NAMES(fmt, pair, Px, false, pair)         \
-  CK_YUV_FAMILY_NAMES(fmt, pair_hue, Px, true, pair)      \
-  CK_YUV_FAMILY_NAMES(fmt, interp, Px, false, interp)     \
+#define CK_YUV_FORMAT_NAMES(fmt, Px)                  \
+  CK_YUV_FAMILY_NAMES(fmt, pair, Px, false, pair)     \
+  CK_YUV_FAMILY_NAMES(fmt, pair_hue, Px, true, pair)  \
+  CK_YUV_FAMILY_NAMES(fmt, interp, Px, false, interp) \
   CK_YUV_FAMILY_NAMES(fmt, interp_hue, Px, true, interp)
 CK_YUV_FORMAT_NAMES(rgb32, Rgb32)
 CK_YUV_FORMAT_NAMES(bgr32, Bgr32)
@@ -117,15 +116,15 @@ extern const YuvInterpTable yuv_rgb_interp_converters;
 // size; y_start, u_start and v_start the source rectangle's first samples; src_x and
 // src_y its origin (their bit 0 is the phase on each axis); s and sy its size. Both
 // chroma planes step by uv_pitch. Writes only the d x dy rectangle.
-using YuvVerticalDriver = void (*)(uint8_t* dst_start, int32_t d, int32_t dy,
-                                   ptrdiff_t dst_pitch, int32_t bpp, const uint8_t* y_start,
-                                   const uint8_t* u_start, const uint8_t* v_start, int32_t src_x,
-                                   int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch,
-                                   ptrdiff_t uv_pitch, YuvRowPairConverter pair_converter,
+using YuvVerticalDriver = void (*)(uint8_t* dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch,
+                                   int32_t bpp, const uint8_t* y_start, const uint8_t* u_start,
+                                   const uint8_t* v_start, int32_t src_x, int32_t src_y, int32_t s,
+                                   int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,
+                                   YuvRowPairConverter pair_converter,
                                    YuvRowPairInterpolator interp_converter) noexcept;
 
-#define CK_YUV_DRIVER_ARGS                                                                 \
-  uint8_t *dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch, int32_t bpp,              \
+#define CK_YUV_DRIVER_ARGS                                                                   \
+  uint8_t *dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch, int32_t bpp,               \
       const uint8_t *y_start, const uint8_t *u_start, const uint8_t *v_start, int32_t src_x, \
       int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,           \
       YuvRowPairConverter pair_converter, YuvRowPairInterpolator interp_converter

@@ -29,8 +29,7 @@ constexpr YuvPairTable yuv_rgb_pair_converters{{
      pair_by_class<Rgb565, false>, pair_by_class<Rgb555, false>, kNoPair,
      pair_by_class<Rgb8, false>},
     {pair_by_class<Rgb32, true>, pair_by_class<Bgr32, true>, pair_by_class<Rgb24, true>,
-     pair_by_class<Rgb565, true>, pair_by_class<Rgb555, true>, kNoPair,
-     pair_by_class<Rgb8, true>},
+     pair_by_class<Rgb565, true>, pair_by_class<Rgb555, true>, kNoPair, pair_by_class<Rgb8, true>},
 }};
 
 // The plain 8-bit interpolating family has no named member for SCALE_GROW and
@@ -39,9 +38,9 @@ constexpr YuvPairTable yuv_rgb_pair_converters{{
 // plain members of every other class do. (The hue members themselves would not do:
 // a hue setting below the activation threshold still leaves small cross terms.)
 constexpr YuvInterpTable yuv_rgb_interp_converters{{
-    {interp_by_class<Rgb32, false>, interp_by_class<Bgr32, false>,
-     interp_by_class<Rgb24, false>, interp_by_class<Rgb565, false>,
-     interp_by_class<Rgb555, false>, kNoInterp, interp_by_class<Rgb8, false>},
+    {interp_by_class<Rgb32, false>, interp_by_class<Bgr32, false>, interp_by_class<Rgb24, false>,
+     interp_by_class<Rgb565, false>, interp_by_class<Rgb555, false>, kNoInterp,
+     interp_by_class<Rgb8, false>},
     {interp_by_class<Rgb32, true>, interp_by_class<Bgr32, true>, interp_by_class<Rgb24, true>,
      interp_by_class<Rgb565, true>, interp_by_class<Rgb555, true>, kNoInterp,
      interp_by_class<Rgb8, true>},

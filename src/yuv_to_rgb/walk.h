@@ -19,8 +19,8 @@ struct YuvSourceRows {
   const uint8_t* y1;
   const uint8_t* u;  // chroma sample of luma sample 0
   const uint8_t* v;
-  int32_t phase;     // 0 or 1: luma sample k uses chroma sample (k + phase) >> 1
-  int32_t s;         // luma samples in the row
+  int32_t phase;  // 0 or 1: luma sample k uses chroma sample (k + phase) >> 1
+  int32_t s;      // luma samples in the row
 };
 
 // One source sample converted for both destination rows.
@@ -143,7 +143,7 @@ class HalfPositionCursor {
 
  private:
   Stream& stream_;
-  Pix a_;  // s(ka_)
+  Pix a_;    // s(ka_)
   Pix b_{};  // s(ka_ + 1) once read
   int64_t ka_ = 0;
   bool have_b_ = false;
@@ -316,12 +316,13 @@ struct GrowWideWalker {
 
 // Picks the sink for the rows that are present; the choice is made once per call.
 template <class Walker, class Px, bool kHue>
-void convert_pair_rows(uint8_t* row0, uint8_t* row1, int32_t d,
-                       const YuvSourceRows& src) noexcept {
+void convert_pair_rows(uint8_t* row0, uint8_t* row1, int32_t d, const YuvSourceRows& src) noexcept {
   if (row1) {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, true, false, false>{row0, row1, nullptr, nullptr, nullptr});
+    Walker::template run<Px, kHue>(
+        src, d, RowSink<Px, true, false, false>{row0, row1, nullptr, nullptr, nullptr});
   } else {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
+    Walker::template run<Px, kHue>(
+        src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
@@ -331,27 +332,30 @@ void convert_interp_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, u
   const bool lower = row1 && mid;
   const bool upper = between && prev;
   if (lower && upper) {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, true, true, true>{row0, row1, mid, between, prev});
+    Walker::template run<Px, kHue>(src, d,
+                                   RowSink<Px, true, true, true>{row0, row1, mid, between, prev});
   } else if (lower) {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, true, true, false>{row0, row1, mid, nullptr, nullptr});
+    Walker::template run<Px, kHue>(
+        src, d, RowSink<Px, true, true, false>{row0, row1, mid, nullptr, nullptr});
   } else if (upper) {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, false, false, true>{row0, nullptr, nullptr, between, prev});
+    Walker::template run<Px, kHue>(
+        src, d, RowSink<Px, false, false, true>{row0, nullptr, nullptr, between, prev});
   } else {
-    Walker::template run<Px, kHue>(src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
+    Walker::template run<Px, kHue>(
+        src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
-#define CK_YUV_DEFINE_PAIR(cls, Walker)                                                \
-  template <class Px, bool kHue>                                                       \
-  void YuvRowKernels<Px, kHue>::pair_##cls(CK_YUV_PAIR_ARGS) noexcept {               \
-    convert_pair_rows<Walker, Px, kHue>(dst_row0, dst_row1, d,                         \
-                                        {y_row0, y_row1, u_row, v_row, phase & 1, s}); \
-  }                                                                                    \
-  template <class Px, bool kHue>                                                       \
-  void YuvRowKernels<Px, kHue>::interp_##cls(CK_YUV_INTERP_ARGS) noexcept {           \
-    convert_interp_rows<Walker, Px, kHue>(prev_row, between_row, dst_row0, mid_row,    \
-                                          dst_row1, d,                                 \
-                                          {y_row0, y_row1, u_row, v_row, phase & 1, s}); \
+#define CK_YUV_DEFINE_PAIR(cls, Walker)                                                          \
+  template <class Px, bool kHue>                                                                 \
+  void YuvRowKernels<Px, kHue>::pair_##cls(CK_YUV_PAIR_ARGS) noexcept {                          \
+    convert_pair_rows<Walker, Px, kHue>(dst_row0, dst_row1, d,                                   \
+                                        {y_row0, y_row1, u_row, v_row, phase & 1, s});           \
+  }                                                                                              \
+  template <class Px, bool kHue>                                                                 \
+  void YuvRowKernels<Px, kHue>::interp_##cls(CK_YUV_INTERP_ARGS) noexcept {                      \
+    convert_interp_rows<Walker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d, \
+                                          {y_row0, y_row1, u_row, v_row, phase & 1, s});         \
   }
 CK_YUV_DEFINE_PAIR(shrink, ShrinkWalker)
 CK_YUV_DEFINE_PAIR(grow, GrowWalker)
@@ -369,8 +373,8 @@ void YuvRowKernels<Px, kHue>::pair_copy(CK_YUV_PAIR_ARGS) noexcept {
 template <class Px, bool kHue>
 void YuvRowKernels<Px, kHue>::interp_copy(CK_YUV_INTERP_ARGS) noexcept {
   (void)s;
-  convert_interp_rows<CopyWalker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1,
-                                            d, {y_row0, y_row1, u_row, v_row, phase & 1, d});
+  convert_interp_rows<CopyWalker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d,
+                                            {y_row0, y_row1, u_row, v_row, phase & 1, d});
 }
 
 }  // namespace ck

@@ -73,7 +73,7 @@ struct Bias16 {
   int32_t b5, b6;
 };
 template <Bias kB>
-inline constexpr Bias16 kBias16 = kB == Bias::kRound ? Bias16{4, 2}
+inline constexpr Bias16 kBias16 = kB == Bias::kRound  ? Bias16{4, 2}
                                   : kB == Bias::kHigh ? Bias16{6, 3}
                                                       : Bias16{2, 1};
 
@@ -102,7 +102,9 @@ struct YuvQuantizer<Rgb555> {
 // 8-bit palette output: each channel is cut to its 4-bit cell of the inverse colour
 // map. Rounding adds half a cell (16 / 2 = 8); the dither pair adds 12 and 4.
 template <Bias kB>
-inline constexpr int32_t kBias4 = kB == Bias::kRound ? 8 : kB == Bias::kHigh ? 12 : 4;
+inline constexpr int32_t kBias4 = kB == Bias::kRound  ? 8
+                                  : kB == Bias::kHigh ? 12
+                                                      : 4;
 
 template <>
 struct YuvQuantizer<Rgb8> {

@@ -54,8 +54,7 @@ std::vector<uint8_t> random_prev_row(Rng& rng, PixelFormat f, int32_t n) {
 
 // One converter call checked against the model: each row it must write equals the
 // model's row, and no byte around any row changed. Variants leave rows out (null).
-void check_slot(PixelFormat f, bool hue, ScaleClass c, const Geometry& g, int32_t phase,
-                Rng& rng) {
+void check_slot(PixelFormat f, bool hue, ScaleClass c, const Geometry& g, int32_t phase, Rng& rng) {
   const int32_t s = c == SCALE_COPY ? g.d : g.s;
   const int32_t n = c == SCALE_DOUBLE ? 2 * s : g.d;
   const size_t row_bytes = size_t(n) * size_t(model::bytes_of(f));
@@ -111,35 +110,40 @@ void check_slot(PixelFormat f, bool hue, ScaleClass c, const Geometry& g, int32_
   }
 }
 
-class ConverterSlots : public ::testing::TestWithParam<std::tuple<PixelFormat, bool, ScaleClass>> {};
+class ConverterSlots : public ::testing::TestWithParam<std::tuple<PixelFormat, bool, ScaleClass>> {
+};
 
 TEST_P(ConverterSlots, MatchTheModel) {
   const auto [f, hue, c] = GetParam();
   ScopedPalette palette;
   for (int32_t setting = 0; setting < 2; ++setting) {
     // Neutral but for a hue, then settings strong enough to clip at both ends.
-    ScopedColor color = setting == 0 ? ScopedColor(0, 0, 0, 0.4f) : ScopedColor(0.7f, 0.9f, 1, -0.8f);
-    const uint32_t seed = base_seed() ^ (uint32_t(f) << 8 | uint32_t(hue) << 4 | uint32_t(c)) ^ (setting << 12);
+    ScopedColor color =
+        setting == 0 ? ScopedColor(0, 0, 0, 0.4f) : ScopedColor(0.7f, 0.9f, 1, -0.8f);
+    const uint32_t seed =
+        base_seed() ^ (uint32_t(f) << 8 | uint32_t(hue) << 4 | uint32_t(c)) ^ (setting << 12);
     Rng rng(seed);
     for (int32_t i = 0; i < 24; ++i) {
       const Geometry g = random_geometry(rng, c);
       const int32_t phase = rng.uniform(0, 7);  // only bit 0 counts
       SCOPED_TRACE(std::string(format_name(f)) + (hue ? "_hue_" : "_") + class_name(c) + " S " +
                    std::to_string(g.s) + " D " + std::to_string(g.d) + " phase " +
-                   std::to_string(phase) + " seed " + std::to_string(seed) + " case " + std::to_string(i));
+                   std::to_string(phase) + " seed " + std::to_string(seed) + " case " +
+                   std::to_string(i));
       check_slot(f, hue, c, g, phase, rng);
       if (::testing::Test::HasFailure()) return;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSlots, ConverterSlots,
-    ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Bool(), ::testing::ValuesIn(kClasses)),
-    [](const auto& slot) {
-      return std::string(format_name(std::get<0>(slot.param))) + (std::get<1>(slot.param) ? "_hue_" : "_") +
-             class_name(std::get<2>(slot.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AllSlots, ConverterSlots,
+                         ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Bool(),
+                                            ::testing::ValuesIn(kClasses)),
+                         [](const auto& slot) {
+                           return std::string(format_name(std::get<0>(slot.param))) +
+                                  (std::get<1>(slot.param) ? "_hue_" : "_") +
+                                  class_name(std::get<2>(slot.param));
+                         });
 
 // D = 0 writes nothing; SCALE_DOUBLE counts from S, so S = 0 writes nothing whatever D.
 TEST(ConverterSlots, EmptyRowsWriteNothing) {
@@ -152,9 +156,10 @@ TEST(ConverterSlots, EmptyRowsWriteNothing) {
         const int32_t d = c == SCALE_DOUBLE ? 7 : 0, s = c == SCALE_DOUBLE ? 0 : 3;
         yuv_rgb_pair_converters[hue][f][c](r0.data(), r1.data(), d, samples, samples, samples,
                                            samples, 0, s);
-        yuv_rgb_interp_converters[hue][f][c](prev, between.data(), r0.data(), mid.data(), r1.data(), d,
-                                             samples, samples, samples, samples, 1, s);
-        EXPECT_TRUE(r0.guards_intact() && r1.guards_intact() && mid.guards_intact() && between.guards_intact())
+        yuv_rgb_interp_converters[hue][f][c](prev, between.data(), r0.data(), mid.data(), r1.data(),
+                                             d, samples, samples, samples, samples, 1, s);
+        EXPECT_TRUE(r0.guards_intact() && r1.guards_intact() && mid.guards_intact() &&
+                    between.guards_intact())
             << format_name(f) << " " << class_name(c);
       }
     }
@@ -168,7 +173,8 @@ class FlatTables : public ::testing::Test {
   void SetUp() override {
     saved_ = {luma_to_rgb, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue};
     for (int32_t j = 0; j < 256; ++j) luma_to_rgb[j] = j;
-    for (ColorTable* t : {&b_from_u, &g_from_u, &g_from_v, &r_from_v, &r_from_u_hue, &b_from_v_hue}) t->fill(0);
+    for (ColorTable* t : {&b_from_u, &g_from_u, &g_from_v, &r_from_v, &r_from_u_hue, &b_from_v_hue})
+      t->fill(0);
     map_saved_ = inverse_color_map;
     palette_saved_ = palette_rgb;
   }
@@ -196,9 +202,11 @@ class FlatTables : public ::testing::Test {
 
 // Runs pair converter `fn` on rows of luma values `l0`, `l1` (chroma irrelevant) and
 // returns the two rows' words.
-std::pair<std::vector<uint32_t>, std::vector<uint32_t>> run_pair(
-    YuvRowPairConverter fn, PixelFormat f, const std::vector<uint8_t>& l0,
-    const std::vector<uint8_t>& l1, int32_t d, int32_t phase) {
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> run_pair(YuvRowPairConverter fn,
+                                                                 PixelFormat f,
+                                                                 const std::vector<uint8_t>& l0,
+                                                                 const std::vector<uint8_t>& l1,
+                                                                 int32_t d, int32_t phase) {
   const int32_t s = int32_t(l0.size());
   const std::vector<uint8_t> chroma(size_t(s) + 1, 128);
   const int32_t n = fn == yuv_rgb_pair_converters[0][f][SCALE_DOUBLE] ? 2 * s : d;
@@ -295,8 +303,8 @@ TEST_F(FlatTables, DoubleMidpointsAverageTheirNeighbours) {
   EXPECT_EQ(model::get(FMT_RGB32, mid.data(), 1) & 255, 0u);  // avg(avg(1, 0), avg(1, 2))
   // SCALE_GROW_WIDE averages the two midpoint pixels vertically instead.
   std::vector<uint8_t> w0(20), wmid(20), w1(20);
-  rgb32_interp_grow_wide(nullptr, nullptr, w0.data(), wmid.data(), w1.data(), 5, l0.data(), l1.data(),
-                         chroma.data(), chroma.data(), 0, 2);
+  rgb32_interp_grow_wide(nullptr, nullptr, w0.data(), wmid.data(), w1.data(), 5, l0.data(),
+                         l1.data(), chroma.data(), chroma.data(), 0, 2);
   EXPECT_EQ(model::get(FMT_RGB32, w0.data(), 1) & 255, 1u);  // s0 m0 ...
   EXPECT_EQ(model::get(FMT_RGB32, wmid.data(), 1) & 255, 1u);
 }

@@ -20,10 +20,12 @@ TEST(Dispatcher, RejectsBadGeometryWithoutTouchingTheDestination) {
   };
   const Case cases[] = {
       {"accepted", [](SurfaceWindow&, PlanarSource&) {}},
-      {"dst base not a multiple of 4", [](SurfaceWindow& d, PlanarSource&) { d.base = static_cast<uint8_t*>(d.base) + 2; }},
+      {"dst base not a multiple of 4",
+       [](SurfaceWindow& d, PlanarSource&) { d.base = static_cast<uint8_t*>(d.base) + 2; }},
       {"dst pitch not a multiple of 4", [](SurfaceWindow& d, PlanarSource&) { d.pitch -= 2; }},
       {"luma base not a multiple of 4", [](SurfaceWindow&, PlanarSource& s) { s.luma += 1; }},
-      {"luma pitch not a multiple of 4", [](SurfaceWindow&, PlanarSource& s) { s.luma_pitch += 2; }},
+      {"luma pitch not a multiple of 4",
+       [](SurfaceWindow&, PlanarSource& s) { s.luma_pitch += 2; }},
       {"dst width 0", [](SurfaceWindow& d, PlanarSource&) { d.width = 0; }},
       {"dst height negative", [](SurfaceWindow& d, PlanarSource&) { d.height = -1; }},
       {"src width 0", [](SurfaceWindow&, PlanarSource& s) { s.width = 0; }},
@@ -36,12 +38,17 @@ TEST(Dispatcher, RejectsBadGeometryWithoutTouchingTheDestination) {
       {"src y negative", [](SurfaceWindow&, PlanarSource& s) { s.y = -2; }},
       {"src dx 0", [](SurfaceWindow&, PlanarSource& s) { s.dx = 0; }},
       {"src dy 0", [](SurfaceWindow&, PlanarSource& s) { s.dy = 0; }},
-      {"dst x + dx past the width", [](SurfaceWindow& d, PlanarSource&) { d.x = d.width - d.dx + 1; }},
-      {"dst y + dy past the height", [](SurfaceWindow& d, PlanarSource&) { d.y = d.height - d.dy + 1; }},
-      {"src x + dx past the width", [](SurfaceWindow&, PlanarSource& s) { s.x = s.width - s.dx + 1; }},
-      {"src y + dy past the height", [](SurfaceWindow&, PlanarSource& s) { s.y = s.height - s.dy + 1; }},
+      {"dst x + dx past the width",
+       [](SurfaceWindow& d, PlanarSource&) { d.x = d.width - d.dx + 1; }},
+      {"dst y + dy past the height",
+       [](SurfaceWindow& d, PlanarSource&) { d.y = d.height - d.dy + 1; }},
+      {"src x + dx past the width",
+       [](SurfaceWindow&, PlanarSource& s) { s.x = s.width - s.dx + 1; }},
+      {"src y + dy past the height",
+       [](SurfaceWindow&, PlanarSource& s) { s.y = s.height - s.dy + 1; }},
       {"x + dx wraps in 32 bits", [](SurfaceWindow& d, PlanarSource&) { d.x = INT32_MAX; }},
-      {"luma pitch negative", [](SurfaceWindow&, PlanarSource& s) { s.luma_pitch = -s.luma_pitch; }},
+      {"luma pitch negative",
+       [](SurfaceWindow&, PlanarSource& s) { s.luma_pitch = -s.luma_pitch; }},
       {"u pitch 0", [](SurfaceWindow&, PlanarSource& s) { s.u_pitch = 0; }},
       {"v pitch negative", [](SurfaceWindow&, PlanarSource& s) { s.v_pitch = -s.v_pitch; }},
       {"null dst base", [](SurfaceWindow& d, PlanarSource&) { d.base = nullptr; }},
@@ -111,7 +118,8 @@ TEST(Dispatcher, OneBufferLayoutsFindTheirPlanes) {
     SCOPED_TRACE(format_name(c.f));
     // Odd origin, a stretch on each axis.
     const SurfaceWindow src_window{const_cast<uint8_t*>(base), kW, kH, kP, 3, 1, 15, 9};
-    const PlanarSource planes{base, c.u, c.v, kW, kH, kP, c.chroma_pitch, c.chroma_pitch, 3, 1, 15, 9};
+    const PlanarSource planes{base,           c.u, c.v, kW, kH, kP, c.chroma_pitch,
+                              c.chroma_pitch, 3,   1,   15, 9};
     Surface via_window(c.f, 24, 14, 0, false), via_planes(c.f, 24, 14, 0, false);
     ASSERT_EQ(c.entry(via_window.window(1, 1, 22, 13), src_window), 0);
     ASSERT_EQ(planes_entry(c.f)(via_planes.window(1, 1, 22, 13), planes), 0);
@@ -138,7 +146,8 @@ struct FastCase {
   PixelFormat f;
   int32_t code;  // ConvertFrameFast format code; 0 for ConvertFrameRgb32Fast
 };
-constexpr FastCase kFastCases[] = {{FMT_RGB32, 0}, {FMT_RGB24, 7}, {FMT_RGB565, 8}, {FMT_RGB555, 9}};
+constexpr FastCase kFastCases[] = {
+    {FMT_RGB32, 0}, {FMT_RGB24, 7}, {FMT_RGB565, 8}, {FMT_RGB555, 9}};
 
 int32_t convert_fast(const FastCase& c, const Picture& pic, void* dst, int32_t pitch_px,
                      int32_t doubled) {
@@ -166,11 +175,14 @@ TEST(FastPaths, AgreeWithTheDispatcher) {
           int32_t pitch_px = d + rng.uniform(0, 3);
           while (pitch_px * b % 4 != 0) ++pitch_px;  // the dispatcher needs 4-byte pitches
           const bool bottom_up = rng.coin();
-          SCOPED_TRACE(std::string(format_name(c.f)) + " " + std::to_string(w) + "x" + std::to_string(h) +
-                       (doubled ? " 2x" : " 1x") + (bottom_up ? " bottom-up" : "") + (hue ? " hue" : ""));
-          Surface fast(c.f, pitch_px, rows, 0, bottom_up), general(c.f, pitch_px, rows, 0, bottom_up);
+          SCOPED_TRACE(std::string(format_name(c.f)) + " " + std::to_string(w) + "x" +
+                       std::to_string(h) + (doubled ? " 2x" : " 1x") +
+                       (bottom_up ? " bottom-up" : "") + (hue ? " hue" : ""));
+          Surface fast(c.f, pitch_px, rows, 0, bottom_up),
+              general(c.f, pitch_px, rows, 0, bottom_up);
           ASSERT_EQ(convert_fast(c, pic, fast.memory(), bottom_up ? -pitch_px : pitch_px,
-                                 doubled ? 0x30001 : 0x30000), 0);
+                                 doubled ? 0x30001 : 0x30000),
+                    0);
           const PlanarSource src = pic.planes(0, 0, w, h);
           ASSERT_EQ(planes_entry(c.f)(general.window(0, 0, d, rows), src), 0);
           ASSERT_EQ(fast.pixels(), general.pixels());
@@ -205,16 +217,16 @@ TEST(FastPaths, FormatCodesAndFlagsUseTheirLow16Bits) {
   for (const auto& [code, result] : std::vector<std::pair<int32_t, int32_t>>{
            {6, -1}, {10, 3}, {0, -7}, {0xFFFF, -8}, {0x7FFF, 0x7FFF - 7}, {0x10006, -1}}) {
     Surface dst(FMT_RGB24, 12, 8, 0, false);
-    EXPECT_EQ(ConvertFrameFast(pic.y.data(), pic.u.data(), pic.v.data(), pic.y_pitch, dst.memory(), 6, 4,
-                               12, code, 1),
+    EXPECT_EQ(ConvertFrameFast(pic.y.data(), pic.u.data(), pic.v.data(), pic.y_pitch, dst.memory(),
+                               6, 4, 12, code, 1),
               result)
         << code;
     EXPECT_TRUE(dst.untouched()) << code;
   }
   // 0x10007 is code 7; a doubled flag of 0x10000 means 1:1.
   Surface once(FMT_RGB24, 8, 4, 0, false);
-  EXPECT_EQ(ConvertFrameFast(pic.y.data(), pic.u.data(), pic.v.data(), pic.y_pitch, once.memory(), 6, 4, 8,
-                             0x10007, 0x10000),
+  EXPECT_EQ(ConvertFrameFast(pic.y.data(), pic.u.data(), pic.v.data(), pic.y_pitch, once.memory(),
+                             6, 4, 8, 0x10007, 0x10000),
             0);
   once.window(0, 0, 6, 4);
   EXPECT_TRUE(once.matches_model(FMT_RGB24, false, pic.planes(0, 0, 6, 4)));
@@ -225,7 +237,8 @@ TEST(FastPaths, FormatCodesAndFlagsUseTheirLow16Bits) {
     const uint8_t* u = i == 1 ? nullptr : pic.u.data();
     const uint8_t* v = i == 2 ? nullptr : pic.v.data();
     void* out = i == 3 ? nullptr : dst.memory();
-    EXPECT_EQ(ConvertFrameFast(y, u, v, pic.y_pitch, out, i == 4 ? 0 : 6, i == 5 ? -4 : 4, 12, 8, 1), 0);
+    EXPECT_EQ(
+        ConvertFrameFast(y, u, v, pic.y_pitch, out, i == 4 ? 0 : 6, i == 5 ? -4 : 4, 12, 8, 1), 0);
     EXPECT_TRUE(dst.untouched()) << i;
   }
 }
@@ -254,13 +267,18 @@ TEST(Concurrency, ThreadsConvertingDifferentPicturesAgreeWithOneThread) {
     Surface dst(job.f, job.dx, job.dy, 0, false);
     const Picture& p = job.pic;
     if (job.f == FMT_RGB32 && job.fast) {
-      ConvertFrameRgb32Fast(p.y.data(), p.u.data(), p.v.data(), p.y_pitch, dst.memory(), p.width, p.height,
-                            job.dx, 0, 1);
+      ConvertFrameRgb32Fast(p.y.data(), p.u.data(), p.v.data(), p.y_pitch, dst.memory(), p.width,
+                            p.height, job.dx, 0, 1);
     } else if (job.fast) {
-      ConvertFrameFast(p.y.data(), p.u.data(), p.v.data(), p.y_pitch, dst.memory(), p.width, p.height, job.dx,
-                       job.f == FMT_RGB24 ? 7 : job.f == FMT_RGB565 ? 8 : 9, 1);
+      ConvertFrameFast(p.y.data(), p.u.data(), p.v.data(), p.y_pitch, dst.memory(), p.width,
+                       p.height, job.dx,
+                       job.f == FMT_RGB24    ? 7
+                       : job.f == FMT_RGB565 ? 8
+                                             : 9,
+                       1);
     } else {
-      planes_entry(job.f)(dst.window(0, 0, job.dx, job.dy), p.planes(1, 1, p.width - 1, p.height - 1));
+      planes_entry(job.f)(dst.window(0, 0, job.dx, job.dy),
+                          p.planes(1, 1, p.width - 1, p.height - 1));
     }
     return dst.pixels();
   };

@@ -10,7 +10,7 @@
 namespace yuvtest {
 namespace {
 
-constexpr int32_t kD = 3;       // destination pixels, 32-bit
+constexpr int32_t kD = 3;  // destination pixels, 32-bit
 constexpr ptrdiff_t kPitch = 16;
 constexpr ptrdiff_t kLumaPitch = 8;
 constexpr ptrdiff_t kChromaPitch = 4;
@@ -71,8 +71,9 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
   std::vector<uint8_t> dst(size_t(dy + 2) * kPitch, 0);
   std::vector<uint8_t> luma(size_t(sy) * kLumaPitch), chroma(size_t(sy / 2 + 2) * kChromaPitch);
   rec = {dst.data() + kPitch, luma.data(), chroma.data(), ""};
-  yuv_rgb_vertical_drivers[c](rec.rows, kD, dy, kPitch, 4, luma.data(), chroma.data(), chroma.data(),
-                              0, src_y, kD, sy, kLumaPitch, kChromaPitch, &fake_pair, &fake_interp);
+  yuv_rgb_vertical_drivers[c](rec.rows, kD, dy, kPitch, 4, luma.data(), chroma.data(),
+                              chroma.data(), 0, src_y, kD, sy, kLumaPitch, kChromaPitch, &fake_pair,
+                              &fake_interp);
   for (int32_t i = 0; i < kPitch; ++i) {
     EXPECT_EQ(dst[size_t(i)], 0) << "row above written";
     EXPECT_EQ(dst[size_t((dy + 1) * kPitch + i)], 0) << "row below written";
@@ -90,7 +91,8 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
 
 std::string names(const std::vector<int64_t>& list) {
   std::string out;
-  for (int64_t h : list) out += (out.empty() ? "" : " ") + std::string(h % 2 ? "m" : "s") + std::to_string(h / 2);
+  for (int64_t h : list)
+    out += (out.empty() ? "" : " ") + std::string(h % 2 ? "m" : "s") + std::to_string(h / 2);
   return out;
 }
 
@@ -141,7 +143,8 @@ TEST(VerticalDrivers, RowsFollowTheRowListForEverySmallGeometry) {
       for (int32_t src_y = 0; src_y < 2; ++src_y) {
         const std::string want = names(model::row_list(c, dy, sy, src_y));
         ASSERT_EQ(run_driver(c, dy, sy, src_y), want)
-            << class_name(c) << " DY " << dy << " SY " << sy << " src_y " << src_y << ": " << rec.calls;
+            << class_name(c) << " DY " << dy << " SY " << sy << " src_y " << src_y << ": "
+            << rec.calls;
         if (c != SCALE_SHRINK) {
           ASSERT_EQ(want.substr(want.rfind(' ') + 1), "s" + std::to_string(sy - 1));
         }

@@ -30,7 +30,8 @@ struct Picture {
     return p;
   }
   PlanarSource planes(int32_t x, int32_t y0, int32_t dx, int32_t dy) const {
-    return {y.data(), u.data(), v.data(), width, height, y_pitch, uv_pitch, uv_pitch, x, y0, dx, dy};
+    return {y.data(), u.data(), v.data(), width, height, y_pitch,
+            uv_pitch, uv_pitch, x,        y0,    dx,     dy};
   }
 };
 
@@ -51,7 +52,8 @@ class Surface {
   uint8_t* memory() { return mem_.data(); }
   std::vector<uint8_t> pixels() const { return mem_.pixels(); }
   bool untouched() const {
-    return mem_.guards_intact() && pixels() == std::vector<uint8_t>(pixels().size(), Guarded::kSentinel);
+    return mem_.guards_intact() &&
+           pixels() == std::vector<uint8_t>(pixels().size(), Guarded::kSentinel);
   }
 
   // The memory equals the model's conversion of src into the last window, byte for
@@ -81,13 +83,20 @@ class Surface {
 using PlanarEntry = int32_t (*)(SurfaceWindow, PlanarSource);
 inline PlanarEntry planes_entry(PixelFormat f) {
   switch (f) {
-    case FMT_RGB32: return &planes_to_rgb32;
-    case FMT_BGR32: return &planes_to_bgr32;
-    case FMT_RGB24: return &planes_to_rgb24;
-    case FMT_RGB565: return &planes_to_rgb565;
-    case FMT_RGB555: return &planes_to_rgb555;
-    case FMT_RGB8: return &planes_to_rgb8;
-    default: return nullptr;
+    case FMT_RGB32:
+      return &planes_to_rgb32;
+    case FMT_BGR32:
+      return &planes_to_bgr32;
+    case FMT_RGB24:
+      return &planes_to_rgb24;
+    case FMT_RGB565:
+      return &planes_to_rgb565;
+    case FMT_RGB555:
+      return &planes_to_rgb555;
+    case FMT_RGB8:
+      return &planes_to_rgb8;
+    default:
+      return nullptr;
   }
 }
 

@@ -1,9 +1,9 @@
 // Whole conversions through the exported entry functions against the model: random
 // formats, scale classes on both axes, origins, odd ends, pitch slack and bottom-up
 // surfaces; destination rows far wider than any scratch row; the hue family switch.
-#include <string>
-
 #include "frames.h"
+
+#include <string>
 
 namespace yuvtest {
 namespace {
@@ -48,16 +48,19 @@ TEST(Frames, EntryFunctionsMatchTheModel) {
     const auto [sdx, dx] = axis(rng, across, 30);
     const auto [sdy, dy] = axis(rng, down, 14);
     const int32_t sx = rng.uniform(0, 3), sy = rng.uniform(0, 3);
-    const Picture pic = Picture::random(rng, sx + sdx + rng.uniform(0, 2), sy + sdy + rng.uniform(0, 2));
+    const Picture pic =
+        Picture::random(rng, sx + sdx + rng.uniform(0, 2), sy + sdy + rng.uniform(0, 2));
     const int32_t x = rng.uniform(0, 3), y = rng.uniform(0, 2);
-    Surface dst(f, x + dx + rng.uniform(0, 2), y + dy + rng.uniform(0, 2), rng.uniform(0, 2), rng.coin());
+    Surface dst(f, x + dx + rng.uniform(0, 2), y + dy + rng.uniform(0, 2), rng.uniform(0, 2),
+                rng.coin());
     const SurfaceWindow window = dst.window(x, y, dx, dy);
     const PlanarSource src = pic.planes(sx, sy, sdx, sdy);
-    SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " plain ") + class_name(across) + " " +
-                 std::to_string(sdx) + "->" + std::to_string(dx) + " x " + class_name(down) + " " +
-                 std::to_string(sdy) + "->" + std::to_string(dy) + " src at " + std::to_string(sx) + "," +
-                 std::to_string(sy) + " pitch " + std::to_string(window.pitch) + " seed " +
-                 std::to_string(seed) + " case " + std::to_string(i));
+    SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " plain ") + class_name(across) +
+                 " " + std::to_string(sdx) + "->" + std::to_string(dx) + " x " + class_name(down) +
+                 " " + std::to_string(sdy) + "->" + std::to_string(dy) + " src at " +
+                 std::to_string(sx) + "," + std::to_string(sy) + " pitch " +
+                 std::to_string(window.pitch) + " seed " + std::to_string(seed) + " case " +
+                 std::to_string(i));
     ASSERT_EQ(planes_entry(f)(window, src), 0);
     ASSERT_TRUE(dst.matches_model(f, hue, src));
   }
@@ -74,7 +77,9 @@ TEST(Frames, RowsWiderThan16384PixelsConvertInEveryLayout) {
     ScaleClass down;
     int32_t sdy, dy, sy;
   };
-  const Case cases[] = {{SCALE_DOUBLE, 2, 4, 1}, {SCALE_GROW_WIDE, 3, 7, 0}, {SCALE_COPY, 3, 3, 1},
+  const Case cases[] = {{SCALE_DOUBLE, 2, 4, 1},
+                        {SCALE_GROW_WIDE, 3, 7, 0},
+                        {SCALE_COPY, 3, 3, 1},
                         {SCALE_SHRINK, 4, 3, 1}};
   for (PixelFormat f : kFormats) {
     for (const Case& c : cases) {

@@ -18,20 +18,27 @@ namespace yuvtest {
 
 using namespace ck;
 
-inline constexpr PixelFormat kFormats[] = {FMT_RGB32, FMT_BGR32, FMT_RGB24,
+inline constexpr PixelFormat kFormats[] = {FMT_RGB32,  FMT_BGR32,  FMT_RGB24,
                                            FMT_RGB565, FMT_RGB555, FMT_RGB8};
 inline constexpr ScaleClass kClasses[] = {SCALE_SHRINK, SCALE_COPY, SCALE_GROW, SCALE_DOUBLE,
                                           SCALE_GROW_WIDE};
 
 inline const char* format_name(PixelFormat f) {
   switch (f) {
-    case FMT_RGB32: return "rgb32";
-    case FMT_BGR32: return "bgr32";
-    case FMT_RGB24: return "rgb24";
-    case FMT_RGB565: return "rgb565";
-    case FMT_RGB555: return "rgb555";
-    case FMT_RGB8: return "rgb8";
-    default: return "?";
+    case FMT_RGB32:
+      return "rgb32";
+    case FMT_BGR32:
+      return "bgr32";
+    case FMT_RGB24:
+      return "rgb24";
+    case FMT_RGB565:
+      return "rgb565";
+    case FMT_RGB555:
+      return "rgb555";
+    case FMT_RGB8:
+      return "rgb8";
+    default:
+      return "?";
   }
 }
 inline const char* class_name(ScaleClass c) {
@@ -98,7 +105,8 @@ class Guarded {
   Guarded(size_t bytes, size_t guard = 32) : guard_(guard), data_(bytes + 2 * guard, kSentinel) {}
   uint8_t* data() { return data_.data() + guard_; }
   std::vector<uint8_t> pixels() const {
-    return {data_.begin() + static_cast<ptrdiff_t>(guard_), data_.end() - static_cast<ptrdiff_t>(guard_)};
+    return {data_.begin() + static_cast<ptrdiff_t>(guard_),
+            data_.end() - static_cast<ptrdiff_t>(guard_)};
   }
   bool guards_intact() const {
     for (size_t i = 0; i < guard_; ++i) {

@@ -1,11 +1,12 @@
 // The position lists of the five scale classes: the worked examples, an exhaustive
 // comparison of the library's walks with the model's closed forms, and the
 // SCALE_GROW_WIDE odd end that must finish on the last sample.
+#include "yuv_to_rgb/positions.h"
+
 #include <string>
 
 #include "harness.h"
 #include "reference_model.h"
-#include "yuv_to_rgb/positions.h"
 
 namespace yuvtest {
 namespace {
@@ -30,11 +31,16 @@ std::vector<int64_t> take(Walk walk, int32_t n) {
 std::vector<int64_t> library_list(ScaleClass c, int32_t d, int32_t s, bool odd_end,
                                   bool whole_walk = false) {
   switch (c) {
-    case SCALE_SHRINK: return take(ShrinkWalk(d, s), d);
-    case SCALE_COPY: return take(CopyWalk(), d);
-    case SCALE_GROW: return take(GrowWalk(d, s, odd_end), d);
-    case SCALE_DOUBLE: return take(DoubleWalk(s), d);
-    case SCALE_GROW_WIDE: return take(GrowWideWalk(d, s, odd_end, whole_walk), d);
+    case SCALE_SHRINK:
+      return take(ShrinkWalk(d, s), d);
+    case SCALE_COPY:
+      return take(CopyWalk(), d);
+    case SCALE_GROW:
+      return take(GrowWalk(d, s, odd_end), d);
+    case SCALE_DOUBLE:
+      return take(DoubleWalk(s), d);
+    case SCALE_GROW_WIDE:
+      return take(GrowWideWalk(d, s, odd_end, whole_walk), d);
   }
   return {};
 }
@@ -85,7 +91,8 @@ TEST(PositionLists, WalksMatchTheClosedFormsExhaustively) {
       for (bool odd_end : {false, true}) {
         for (bool whole : {false, true}) {
           if (whole && (c != SCALE_GROW_WIDE || s != 2 || odd_end)) continue;
-          ASSERT_EQ(library_list(c, d, s, odd_end, whole), model::position_list(c, d, s, odd_end, whole))
+          ASSERT_EQ(library_list(c, d, s, odd_end, whole),
+                    model::position_list(c, d, s, odd_end, whole))
               << class_name(c) << " D " << d << " S " << s << " odd end " << odd_end;
         }
       }
@@ -111,7 +118,8 @@ TEST(PositionLists, GrowingWalksShowEverySampleInOrderAndEndOnTheLast) {
         }
         if (c == SCALE_GROW_WIDE && odd_end && s >= 2) {
           const int64_t q = std::min<int64_t>((3 * d - d / 2 + 2 * d) / (2 * s), d);
-          for (int64_t j = d - q; j < d; ++j) ASSERT_GE(list[size_t(j)], 2 * s - 4) << d << " " << s;
+          for (int64_t j = d - q; j < d; ++j)
+            ASSERT_GE(list[size_t(j)], 2 * s - 4) << d << " " << s;
         }
       }
     }

@@ -66,8 +66,8 @@ std::vector<int64_t> position_list(ScaleClass c, int32_t d, int32_t s, bool odd_
         h = std::min(p, last);
         break;
       case SCALE_GROW_WIDE: {
-        const int64_t q =
-            std::min<int64_t>((3 * int64_t{d} - (d >> 1) + (odd_end ? 2 * int64_t{d} : 0)) / (2 * s), d);
+        const int64_t q = std::min<int64_t>(
+            (3 * int64_t{d} - (d >> 1) + (odd_end ? 2 * int64_t{d} : 0)) / (2 * s), d);
         const int64_t walk = wraps(p, 2 * s, d);
         if (whole_walk || p < d - q) {
           h = std::min(walk, last);
@@ -156,7 +156,8 @@ uint32_t sample_pixel(PixelFormat f, bool hue, ScaleClass c, const Rows& in, int
     case FMT_RGB32:
     case FMT_BGR32:
     case FMT_RGB24:
-      return pack(f, {uint32_t(clamp255(red)), uint32_t(clamp255(green)), uint32_t(clamp255(blue))});
+      return pack(f,
+                  {uint32_t(clamp255(red)), uint32_t(clamp255(green)), uint32_t(clamp255(blue))});
     case FMT_RGB565:
     case FMT_RGB555: {
       const int32_t b5 = bias == 0 ? 4 : bias == 1 ? 6 : 2;
@@ -248,9 +249,11 @@ Output convert(PixelFormat f, bool hue, ScaleClass c, const Rows& in, int32_t d,
     put(f, out.row0, j, value(0, j));
     put(f, out.row1, j, value(1, j));
   }
-  out.mid = interpolated(f, c, list, [&](int64_t i) { return average(f, value(0, i), value(1, i)); });
+  out.mid =
+      interpolated(f, c, list, [&](int64_t i) { return average(f, value(0, i), value(1, i)); });
   if (prev != nullptr) {
-    out.between = interpolated(f, c, list, [&](int64_t i) { return average(f, get(f, prev, i), value(0, i)); });
+    out.between = interpolated(f, c, list,
+                               [&](int64_t i) { return average(f, get(f, prev, i), value(0, i)); });
   }
   return out;
 }
@@ -268,8 +271,8 @@ void convert_frame(PixelFormat f, bool hue, const SurfaceWindow& dst, const Plan
   const int32_t n = bytes_of(f);
   const std::vector<int64_t> rows = row_list(down, dst.dy, src.dy, src.y);
   const int32_t across_n = across == SCALE_DOUBLE ? 2 * src.dx : dst.dx;
-  const std::vector<int64_t> hlist =
-      position_list(across, across_n, across == SCALE_COPY ? dst.dx : src.dx, (src.x + src.dx) % 2 == 1);
+  const std::vector<int64_t> hlist = position_list(
+      across, across_n, across == SCALE_COPY ? dst.dx : src.dx, (src.x + src.dx) % 2 == 1);
 
   // Row r shows s(k) as the second row of a pair call when k is the second row of its
   // chroma pair and its partner k - 1 was converted with it; otherwise as a first row.
@@ -287,8 +290,10 @@ void convert_frame(PixelFormat f, bool hue, const SurfaceWindow& dst, const Plan
     const int64_t first_chroma = src.y / 2;
     const uint8_t* y = src.luma + luma_row * src.luma_pitch + src.x;
     const uint8_t* u = src.u + chroma_row * src.u_pitch + src.x / 2;
-    const uint8_t* v = src.v + first_chroma * src.v_pitch + (chroma_row - first_chroma) * src.u_pitch + src.x / 2;
-    const Output out = convert(f, hue, across, Rows{y, y, u, v, src.x % 2, src.dx}, dst.dx, nullptr);
+    const uint8_t* v =
+        src.v + first_chroma * src.v_pitch + (chroma_row - first_chroma) * src.u_pitch + src.x / 2;
+    const Output out =
+        convert(f, hue, across, Rows{y, y, u, v, src.x % 2, src.dx}, dst.dx, nullptr);
     return shown[k] = second_of_pair(r, k) ? out.row1 : out.row0;
   };
 
