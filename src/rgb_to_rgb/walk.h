@@ -21,19 +21,6 @@
 
 namespace ck {
 
-// Loads one pixel of layout P. A 24-bit pixel is assembled from its bytes in registers:
-// copying 3 bytes into a 4-byte word through memory (the policy's load) makes the
-// compiler write a stack word in pieces and read it back whole, which stalls on store
-// forwarding once per pixel.
-template <class P>
-inline typename P::Word load_pixel(const uint8_t* p) noexcept {
-  if constexpr (P::kBytes == 3) {
-    return static_cast<typename P::Word>(p[0] | p[1] << 8 | p[2] << 16);
-  } else {
-    return P::load(p);
-  }
-}
-
 // Source pixel i of a row, in the destination layout. Pairs of one layout move the
 // raw pixel unchanged, spare bits included (and an 8-bit index is not remapped through
 // the palette); the others widen the source channels by plain shifts and narrow them
@@ -52,7 +39,7 @@ struct PixelTransform {
     }
   }
   static Word read(const uint8_t* row, ptrdiff_t i) noexcept {
-    return convert(load_pixel<Src>(row + i * Src::kBytes));
+    return convert(Src::load(row + i * Src::kBytes));
   }
 };
 
@@ -92,7 +79,7 @@ struct RowPairWriter {
   Word mid_right = 0;  // middle value at the last position put
 
   Word middle(ptrdiff_t j, Word v) const noexcept {
-    return Dst::average(load_pixel<Dst>(prev + j * Dst::kBytes), v);
+    return Dst::average(Dst::load(prev + j * Dst::kBytes), v);
   }
   void put(ptrdiff_t j, Word v) noexcept {
     mid_right = middle(j, v);
