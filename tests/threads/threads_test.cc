@@ -1,0 +1,177 @@
+// Concurrent conversions: several threads convert different pictures through every
+// registry converter, the frame entries and both plane filters at once, with the
+// settings held still, and every result must equal the single-threaded one. Runs in
+// the normal suites and in a ThreadSanitizer build (make test), which reports any
+// shared writable memory two conversions touch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chromakit.h"
+#include "robustness/pictures.h"
+
+namespace cktest {
+namespace {
+
+constexpr int32_t kThreads = 4;
+constexpr int32_t kRounds = 3;
+
+// One conversion: a destination picture as it is before the call, the call itself
+// (which reads only shared, never-written sources), and the single-threaded result.
+struct Job {
+  std::string name;
+  Picture before;
+  std::function<int32_t(Picture&)> run;
+  std::vector<std::vector<uint8_t>> expected;
+};
+
+// Destination rectangle sizes for the scaling families, one per scale class: copy,
+// shrink, grow, double and grow-wide on both axes, from a 20 x 14 source rectangle.
+constexpr int32_t kScaled[5][2] = {{20, 14}, {13, 9}, {29, 19}, {40, 28}, {47, 33}};
+
+// Every job, each over its own pictures. Sources are shared by all threads.
+std::vector<Job> make_jobs(std::vector<std::unique_ptr<Picture>>& sources) {
+  std::vector<Job> jobs;
+  uint32_t seed = 100;
+  int32_t n = 0;
+  for (const RegistryPair& pair : registry_pairs()) {
+    const int32_t* size = unscaled(pair) ? kScaled[0] : kScaled[n++ % 5];
+    // Odd origins everywhere: the unscaled families trim both rectangles onto the
+    // destination's chroma grid, the others start on the second half of a chroma pair.
+    sources.push_back(std::make_unique<Picture>(pair.source, 24, 18, seed++));
+    Picture* src = sources.back().get();
+    jobs.push_back({"format " + std::to_string(pair.source) + " -> " + std::to_string(pair.target),
+                    Picture(pair.target, size[0] + 3, size[1] + 3, seed++),
+                    [pair, src, size](Picture& dst) {
+                      return convert(pair, dst.window(1, 1, size[0], size[1]), *src, 1, 1, 20, 14);
+                    },
+                    {}});
+  }
+  // The fast frame paths, 1x and doubled, from three planes.
+  struct Frame {
+    const char* name;
+    ColorFormatId target;
+    int32_t code, bpp;
+  };
+  for (const Frame f :
+       {Frame{"rgb24", COLOR_FORMAT_RGB24, 7, 3}, Frame{"rgb565", COLOR_FORMAT_RGB565, 8, 2},
+        Frame{"rgb555", COLOR_FORMAT_RGB555, 9, 2}, Frame{"rgb32", COLOR_FORMAT_RGB32, 0, 4}}) {
+    for (int32_t doubled : {0, 1}) {
+      sources.push_back(std::make_unique<Picture>(COLOR_FORMAT_PLANES, 20, 14, seed++));
+      Picture* src = sources.back().get();
+      jobs.push_back({std::string("frame ") + f.name + (doubled ? " 2x" : " 1x"),
+                      Picture(f.target, 20 << doubled, 14 << doubled, seed++),
+                      [f, src, doubled](Picture& dst) {
+                        const PlanarSource p = src->planes();
+                        const SurfaceWindow d = dst.window();
+                        return f.code == 0
+                                   ? ConvertFrameRgb32Fast(p.luma, p.u, p.v, p.luma_pitch, d.base,
+                                                           20, 14, d.pitch / f.bpp, 0, doubled)
+                                   : ConvertFrameFast(p.luma, p.u, p.v, p.luma_pitch, d.base, 20,
+                                                      14, d.pitch / f.bpp, f.code, doubled);
+                      },
+                      {}});
+    }
+  }
+  // The two whole-picture RGB24 entries.
+  for (bool to_i420 : {false, true}) {
+    sources.push_back(std::make_unique<Picture>(COLOR_FORMAT_RGB24, 20, 14, seed++));
+    Picture* src = sources.back().get();
+    jobs.push_back({to_i420 ? "Rgb24ToI420Frame" : "Rgb24ToRgb32Frame",
+                    Picture(to_i420 ? COLOR_FORMAT_I420 : COLOR_FORMAT_RGB32, 20, 14, seed++),
+                    [src, to_i420](Picture& dst) {
+                      return to_i420 ? Rgb24ToI420Frame(dst.base(0), src->base(0), 20, 14, 0)
+                                     : Rgb24ToRgb32Frame(dst.base(0), src->base(0), 0, 0, 20, 14);
+                    },
+                    {}});
+  }
+  // Both filters, in place on planes of their own (8-bit pictures, pitch 40).
+  for (bool uniform : {false, true}) {
+    jobs.push_back({uniform ? "FilterPlaneUniform" : "FilterPlaneBlockAware",
+                    Picture(COLOR_FORMAT_RGB8, 40, 24, seed++),
+                    [uniform](Picture& plane) {
+                      (uniform ? FilterPlaneUniform : FilterPlaneBlockAware)(plane.base(0), 24, 40,
+                                                                             40, 1.0f);
+                      return 0;
+                    },
+                    {}});
+  }
+  return jobs;
+}
+
+// Each thread runs every job kRounds times in its own order, on its own copies of the
+// destinations, and counts results that differ from the single-threaded ones.
+void run_concurrently(const std::vector<Job>& jobs) {
+  std::vector<std::thread> threads;
+  std::vector<int32_t> mismatches(kThreads, 0);
+  std::vector<std::string> first_mismatch(kThreads);
+  std::atomic<int32_t> ready{0};
+  for (int32_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();  // start together
+      for (int32_t round = 0; round < kRounds; ++round) {
+        for (size_t k = 0; k < jobs.size(); ++k) {
+          // Threads walk the jobs from different starting points and directions, so
+          // that different conversions overlap in time.
+          const size_t i =
+              (t & 1) ? (k * 7 + t * 13) % jobs.size() : (jobs.size() - 1 - k + t) % jobs.size();
+          Picture dst = jobs[i].before;
+          const int32_t result = jobs[i].run(dst);
+          if (result != 0 || dst.memory() != jobs[i].expected) {
+            if (mismatches[t]++ == 0) first_mismatch[t] = jobs[i].name;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int32_t t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(mismatches[t], 0) << "thread " << t << ", first in " << first_mismatch[t];
+  }
+}
+
+// Settings held still during each phase: first neutral colours with chroma mode 1 and
+// a small palette; then every colour adjustment active (the hue family of the
+// YUV-to-RGB converters), chroma mode 2 and a different sharpness.
+TEST(Threads, ConcurrentConversionsMatchSingleThreaded) {
+  std::vector<std::unique_ptr<Picture>> sources;
+  std::vector<Job> jobs = make_jobs(sources);
+  // The process's first FilterPlaneUniform call resets the sharpness to the built-in
+  // strength, which is a settings change: make it before anything else.
+  std::vector<uint8_t> warm_up(17 * 16, 50);
+  FilterPlaneUniform(warm_up.data(), 16, 17, 17, 1.0f);
+  const uint32_t colors[6] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+  const uint32_t slots[6] = {0, 255, 10, 20, 30, 128};
+  SetPalette(6, colors, slots);
+  for (int32_t phase = 0; phase < 2; ++phase) {
+    SCOPED_TRACE(phase == 0 ? "neutral settings" : "every adjustment active");
+    if (phase == 0) {
+      SetColorAdjustments(0, 0, 0, 0);
+      SetRgbToYuvChromaMode(1);
+      SetSharpness(0.5f, 0);
+    } else {
+      SetColorAdjustments(0.2f, -0.3f, 0.4f, 0.5f);
+      SetRgbToYuvChromaMode(2);
+      SetSharpness(-0.25f, 0);
+    }
+    // Single-threaded results first.
+    for (Job& job : jobs) {
+      Picture dst = job.before;
+      ASSERT_EQ(0, job.run(dst)) << job.name;
+      job.expected = dst.memory();
+      ASSERT_NE(job.expected, job.before.memory()) << job.name << " wrote nothing";
+    }
+    run_concurrently(jobs);
+  }
+  SetColorAdjustments(0, 0, 0, 0);
+  SetRgbToYuvChromaMode(0);
+}
+
+}  // namespace
+}  // namespace cktest
