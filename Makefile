@@ -2,7 +2,7 @@
 JOBS ?= 2
 GEN := -G Ninja
 
-.PHONY: all test demo bench fuzz build build-asan clean
+.PHONY: all test demo bench fuzz build build-asan build-tsan build-fuzz clean
 
 all: build
 
@@ -16,10 +16,32 @@ build-asan:
 	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=ON -DCK_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
-# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build build-asan
+# Only the thread test, under ThreadSanitizer.
+build-tsan:
+	scripts/bootstrap.sh test
+	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_TSAN=ON -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF
+	cmake --build build-tsan -j $(JOBS) --target test_threads
+
+# The libFuzzer harnesses of fuzz/ (clang, ASan + UBSan).
+build-fuzz:
+	scripts/bootstrap.sh fuzz
+	cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_FUZZ=ON -DCK_BUILD_TESTS=OFF -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_frames fuzz_settings fuzz_filters
+
+# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the thread test under ThreadSanitizer, and the fuzz corpus replayed plus a short run
+# of each harness.
+test: build build-asan build-tsan build-fuzz
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	build-tsan/tests/test_threads
+	JOBS=$(JOBS) CI_SECONDS=10 fuzz/run.sh build-fuzz ci
+
+# Each harness for FUZZ_SECONDS (default 300), two at a time; new inputs stay in
+# build-fuzz/corpus. `fuzz/run.sh build-fuzz merge` folds them into the seed corpus.
+FUZZ_SECONDS ?= 300
+fuzz: build-fuzz
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh build-fuzz fuzz
 
 demo:
 	scripts/bootstrap.sh demo

@@ -277,6 +277,16 @@ int32_t fuzz_one(Input& in) {
     rejected = true;
   }
 
+  // Surfaces whose extent passes 2^50 bytes cannot exist (and their offsets could
+  // overflow the harness's arithmetic); such inputs are skipped.
+  auto impossible = [](int32_t height, int32_t pitch) {
+    return static_cast<int64_t>(height) * (pitch < 0 ? -static_cast<int64_t>(pitch) : pitch) >
+           (int64_t{1} << 50);
+  };
+  if (!rejected && (impossible(dst.height, dst.pitch) || impossible(src.height, src.pitch))) {
+    return 0;
+  }
+
   // A destination whose rows overlap (a pitch shorter than its rows) is the caller's
   // fault and not detected: the library copies repeated rows with memcpy. Only its
   // rejection is fuzzed.

@@ -83,7 +83,9 @@ void fast_frame(Input& in, Rng& rng, bool rgb32) {
   const int64_t chroma_rows = (static_cast<int64_t>(height) + 1) / 2;
   const int64_t chroma_bytes = (static_cast<int64_t>(width) + 1) / 2;
   const int64_t pitch = static_cast<int64_t>(dst_pitch_px) * bpp;
-  const int64_t top = pitch < 0 ? (rows - 1) * -pitch : 0;
+  // Pictures whose extent passes 2^50 bytes cannot exist; such inputs are skipped.
+  if (converts && (rows > kMaxRows || (pitch < 0 ? -pitch : pitch) > (int64_t{1} << 34))) return;
+  const int64_t top = converts && pitch < 0 ? (rows - 1) * -pitch : 0;
   Guarded y, u, v, dst;
   if (!lay(y, converts, false, {{0, y_pitch, height, width}}, at[0], rng) ||
       !lay(u, converts, false, {{0, cp, chroma_rows, chroma_bytes}}, at[1], rng) ||
