@@ -24,16 +24,18 @@ namespace {
 
 // Error statistics of one channel or plane against a double-precision reference.
 struct Stat {
-  double max = 0, sum = 0, sq = 0;
+  double max = 0, sum = 0, signed_sum = 0, sq = 0;
   long n = 0;
   void add(double err) {
     const double a = std::fabs(err);
     max = std::max(max, a);
     sum += a;
+    signed_sum += err;
     sq += err * err;
     ++n;
   }
   double mean() const { return n ? sum / n : 0; }
+  double bias() const { return n ? signed_sum / n : 0; }
   double psnr() const {
     const double mse = n ? sq / n : 0;
     return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.99;
@@ -143,8 +145,8 @@ std::vector<double> exact_rgb_of(const I420Input& in) {
 void print_rgb_row(const std::string& name, const Stat (&s)[3]) {
   std::printf("| %s |", name.c_str());
   for (const Stat& c : s)
-    std::printf(" %s | %s | %s |", fmt("%.2f", c.max).c_str(), fmt("%.3f", c.mean()).c_str(),
-                fmt("%.2f", c.psnr()).c_str());
+    std::printf(" %s | %s | %s | %s |", fmt("%.2f", c.max).c_str(), fmt("%.3f", c.mean()).c_str(),
+                fmt("%+.3f", c.bias()).c_str(), fmt("%.2f", c.psnr()).c_str());
   std::printf("\n");
 }
 
@@ -157,8 +159,10 @@ void yuv_to_rgb_table(const RgbPicture& pic) {
 
   std::printf("\n### I420 -> RGB, %s %dx%d (error in 8-bit steps against the exact inverse)\n\n",
               pic.name.c_str(), pic.w, pic.h);
-  std::printf("| side | R max | R mean | R PSNR | G max | G mean | G PSNR | B max | B mean | B PSNR |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "| side | R max | R mean | R bias | R PSNR | G max | G mean | G bias | G PSNR "
+      "| B max | B mean | B bias | B PSNR |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   {
     Stat s[3];
     for (size_t i = 0; i < ref.size(); ++i) s[i % 3].add(std::nearbyint(ref[i]) - ref[i]);
@@ -167,7 +171,7 @@ void yuv_to_rgb_table(const RgbPicture& pic) {
   std::vector<uint8_t> rgb;
   for (const RgbSide& side : rgb_sides()) {
     if (!side.run || !side.run(in, rgb)) {
-      std::printf("| %s | n/a |||||||||\n", side.name.c_str());
+      std::printf("| %s | n/a ||||||||||||\n", side.name.c_str());
       continue;
     }
     Stat s[3];
@@ -201,33 +205,31 @@ std::vector<YuvSide> yuv_sides() {
     };
   }
 #if CK_HAVE_LIBYUV
-  sides.push_back({"libyuv: ARGBToI420",
-                   [rgb32_of](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
-                     const Buffer src = rgb32_of(pic);
-                     const int cp = l.chroma_pitch();
-                     return libyuv::ARGBToI420(src.data(), pic.w * 4, dst, l.pitch,
-                                               dst + l.u_offset, cp, dst + l.v_offset, cp, pic.w,
-                                               pic.h) == 0;
-                   }});
+  sides.push_back(
+      {"libyuv: ARGBToI420", [rgb32_of](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
+         const Buffer src = rgb32_of(pic);
+         const int cp = l.chroma_pitch();
+         return libyuv::ARGBToI420(src.data(), pic.w * 4, dst, l.pitch, dst + l.u_offset, cp,
+                                   dst + l.v_offset, cp, pic.w, pic.h) == 0;
+       }});
 #endif
 #if CK_HAVE_SWSCALE
   for (int flags : {SWS_BILINEAR, SWS_POINT, SWS_BILINEAR | SWS_ACCURATE_RND}) {
     std::string name = std::string("swscale: BGRA -> YUV420P, ") + sws_filter_name(flags);
     if (flags & SWS_ACCURATE_RND) name += " + accurate_rnd";
-    sides.push_back({name, [rgb32_of, flags](const RgbPicture& pic, const I420Layout& l,
-                                             uint8_t* dst) {
-                       const Buffer src = rgb32_of(pic);
-                       SwsPtr c = make_sws(pic.w, pic.h, AV_PIX_FMT_BGRA, pic.w, pic.h,
-                                           AV_PIX_FMT_YUV420P, flags);
-                       if (!c) return false;
-                       const uint8_t* const in[4] = {src.data(), nullptr, nullptr, nullptr};
-                       const int in_stride[4] = {pic.w * 4, 0, 0, 0};
-                       uint8_t* const planes[4] = {dst, dst + l.u_offset, dst + l.v_offset,
-                                                   nullptr};
-                       const int cp = l.chroma_pitch();
-                       const int stride[4] = {l.pitch, cp, cp, 0};
-                       return sws_scale(c.get(), in, in_stride, 0, pic.h, planes, stride) > 0;
-                     }});
+    sides.push_back(
+        {name, [rgb32_of, flags](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
+           const Buffer src = rgb32_of(pic);
+           SwsPtr c =
+               make_sws(pic.w, pic.h, AV_PIX_FMT_BGRA, pic.w, pic.h, AV_PIX_FMT_YUV420P, flags);
+           if (!c) return false;
+           const uint8_t* const in[4] = {src.data(), nullptr, nullptr, nullptr};
+           const int in_stride[4] = {pic.w * 4, 0, 0, 0};
+           uint8_t* const planes[4] = {dst, dst + l.u_offset, dst + l.v_offset, nullptr};
+           const int cp = l.chroma_pitch();
+           const int stride[4] = {l.pitch, cp, cp, 0};
+           return sws_scale(c.get(), in, in_stride, 0, pic.h, planes, stride) > 0;
+         }});
   }
 #endif
   return sides;
@@ -237,7 +239,7 @@ void rgb_to_yuv_table(const RgbPicture& pic) {
   const ExactI420 exact = exact_i420(pic);
   const I420Layout l = i420_layout(pic.w, pic.h);
   const int cw = pic.w / 2, ch = pic.h / 2;
-  auto compare = [&](const std::function<double(int plane, int x, int y)>& sample, Stat (&s)[3]) {
+  auto compare = [&](const std::function<double(int plane, int x, int y)>& sample, Stat(&s)[3]) {
     for (int y = 0; y < pic.h; ++y)
       for (int x = 0; x < pic.w; ++x)
         s[0].add(sample(0, x, y) - exact.y[static_cast<size_t>(y) * pic.w + x]);
@@ -248,11 +250,14 @@ void rgb_to_yuv_table(const RgbPicture& pic) {
       }
   };
 
-  std::printf("\n### RGB -> I420, %s %dx%d (error in 8-bit steps against the exact forward "
-              "conversion, chroma of each 2 x 2 block from its mean)\n\n",
-              pic.name.c_str(), pic.w, pic.h);
-  std::printf("| side | Y max | Y mean | Y PSNR | U max | U mean | U PSNR | V max | V mean | V PSNR |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "\n### RGB -> I420, %s %dx%d (error in 8-bit steps against the exact forward "
+      "conversion, chroma of each 2 x 2 block from its mean)\n\n",
+      pic.name.c_str(), pic.w, pic.h);
+  std::printf(
+      "| side | Y max | Y mean | Y bias | Y PSNR | U max | U mean | U bias | U PSNR "
+      "| V max | V mean | V bias | V PSNR |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   {
     Stat s[3];
     compare(
@@ -267,7 +272,7 @@ void rgb_to_yuv_table(const RgbPicture& pic) {
   for (const YuvSide& side : yuv_sides()) {
     Buffer dst(l.bytes);
     if (!side.run || !side.run(pic, l, dst.data())) {
-      std::printf("| %s | n/a |||||||||\n", side.name.c_str());
+      std::printf("| %s | n/a ||||||||||||\n", side.name.c_str());
       continue;
     }
     Stat s[3];
@@ -321,8 +326,8 @@ void rgb565_table(const RgbPicture& pic) {
 #endif
 #if CK_HAVE_SWSCALE
   sides.push_back({"swscale: YUV420P -> RGB565LE, point", [=](const I420Input& i, uint8_t* d) {
-                     SwsPtr c = make_sws(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB565LE,
-                                         SWS_POINT);
+                     SwsPtr c =
+                         make_sws(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB565LE, SWS_POINT);
                      if (!c) return false;
                      const uint8_t* const src[4] = {i.y(), i.u(), i.v(), nullptr};
                      const int src_stride[4] = {i.layout.pitch, cp, cp, 0};
@@ -339,10 +344,13 @@ void rgb565_table(const RgbPicture& pic) {
   std::memset(grey.buf.data(), 120, in.layout.u_offset);
   std::memset(grey.buf.data() + in.layout.u_offset, 128, in.layout.bytes - in.layout.u_offset);
 
-  std::printf("\n### I420 -> RGB565, %s %dx%d (error in 8-bit steps against the exact inverse)"
-              "\n\n", pic.name.c_str(), w, h);
-  std::printf("| side | fields read back by | bias R | bias G | bias B | pixel mean, all "
-              "| 4x4 mean R | 4x4 mean G | 4x4 mean B | flat grey dithered |\n");
+  std::printf(
+      "\n### I420 -> RGB565, %s %dx%d (error in 8-bit steps against the exact inverse)"
+      "\n\n",
+      pic.name.c_str(), w, h);
+  std::printf(
+      "| side | fields read back by | bias R | bias G | bias B | pixel mean, all "
+      "| 4x4 mean R | 4x4 mean G | 4x4 mean B | flat grey dithered |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   Buffer dst(static_cast<size_t>(w) * h * 2);
   for (const auto& [name, run] : sides) {
@@ -432,7 +440,8 @@ void exact_table(const RgbPicture& pic) {
   const SurfaceWindow src_window = whole_window(in.buf.data(), w, h, l.pitch);
 
   std::printf("\n### Conversions with one right answer, %s %dx%d\n\n", pic.name.c_str(), w, h);
-  std::printf("| conversion | side | bytes differing from the definition | largest byte difference |\n");
+  std::printf(
+      "| conversion | side | bytes differing from the definition | largest byte difference |\n");
   std::printf("|---|---|---:|---:|\n");
 
   for (const bool uyvy : {false, true}) {
@@ -444,11 +453,8 @@ void exact_table(const RgbPicture& pic) {
         const uint8_t y1 = in.y()[static_cast<size_t>(y) * l.pitch + 2 * i + 1];
         const uint8_t u = in.u()[static_cast<size_t>(y / 2) * cp + i];
         const uint8_t v = in.v()[static_cast<size_t>(y / 2) * cp + i];
-        if (uyvy) {
-          q[0] = u, q[1] = y0, q[2] = v, q[3] = y1;
-        } else {
-          q[0] = y0, q[1] = u, q[2] = y1, q[3] = v;
-        }
+        const uint8_t group[2][4] = {{y0, u, y1, v}, {u, y0, v, y1}};  // YUY2, UYVY
+        std::memcpy(q, group[uyvy], 4);
       }
     std::vector<std::pair<std::string, Fill>> sides;
     const Entry ours = uyvy ? i420_to_uyvy : i420_to_yuy2;
@@ -459,24 +465,22 @@ void exact_table(const RgbPicture& pic) {
       };
 #if CK_HAVE_LIBYUV
     sides.push_back({uyvy ? "libyuv: I420ToUYVY" : "libyuv: I420ToYUY2", [&, uyvy](uint8_t* d) {
-                       return (uyvy ? libyuv::I420ToUYVY(in.y(), l.pitch, in.u(), cp, in.v(), cp,
-                                                         d, w * 2, w, h)
-                                    : libyuv::I420ToYUY2(in.y(), l.pitch, in.u(), cp, in.v(), cp,
-                                                         d, w * 2, w, h)) == 0;
+                       return (uyvy ? libyuv::I420ToUYVY(in.y(), l.pitch, in.u(), cp, in.v(), cp, d,
+                                                         w * 2, w, h)
+                                    : libyuv::I420ToYUY2(in.y(), l.pitch, in.u(), cp, in.v(), cp, d,
+                                                         w * 2, w, h)) == 0;
                      }});
 #endif
 #if CK_HAVE_SWSCALE
-    sides.push_back({uyvy ? "swscale: YUV420P -> UYVY422, point"
-                          : "swscale: YUV420P -> YUYV422, point",
-                     [&, uyvy](uint8_t* d) {
-                       SwsPtr c = make_sws(w, h, AV_PIX_FMT_YUV420P, w, h,
-                                           uyvy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422,
-                                           SWS_POINT);
-                       uint8_t* const out[4] = {d, nullptr, nullptr, nullptr};
-                       const int out_stride[4] = {w * 2, 0, 0, 0};
-                       return c && sws_scale(c.get(), planes_in, strides_in, 0, h, out,
-                                             out_stride) > 0;
-                     }});
+    sides.push_back(
+        {uyvy ? "swscale: YUV420P -> UYVY422, point" : "swscale: YUV420P -> YUYV422, point",
+         [&, uyvy](uint8_t* d) {
+           SwsPtr c = make_sws(w, h, AV_PIX_FMT_YUV420P, w, h,
+                               uyvy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422, SWS_POINT);
+           uint8_t* const out[4] = {d, nullptr, nullptr, nullptr};
+           const int out_stride[4] = {w * 2, 0, 0, 0};
+           return c && sws_scale(c.get(), planes_in, strides_in, 0, h, out, out_stride) > 0;
+         }});
 #endif
     print_exact_rows(uyvy ? "I420 -> UYVY" : "I420 -> YUY2", expected, sides);
   }
@@ -502,14 +506,13 @@ void exact_table(const RgbPicture& pic) {
 #if CK_HAVE_LIBYUV
     sides.push_back({"libyuv: NV12ToI420", [&](uint8_t* d) {
                        return libyuv::NV12ToI420(nv12.data(), l.pitch, uv, l.pitch, d, l.pitch,
-                                                 d + l.u_offset, cp, d + l.v_offset, cp, w,
-                                                 h) == 0;
+                                                 d + l.u_offset, cp, d + l.v_offset, cp, w, h) == 0;
                      }});
 #endif
 #if CK_HAVE_SWSCALE
     sides.push_back({"swscale: NV12 -> YUV420P, point", [&](uint8_t* d) {
-                       SwsPtr c = make_sws(w, h, AV_PIX_FMT_NV12, w, h, AV_PIX_FMT_YUV420P,
-                                           SWS_POINT);
+                       SwsPtr c =
+                           make_sws(w, h, AV_PIX_FMT_NV12, w, h, AV_PIX_FMT_YUV420P, SWS_POINT);
                        const uint8_t* const nv_in[4] = {nv12.data(), uv, nullptr, nullptr};
                        const int nv_stride[4] = {l.pitch, l.pitch, 0, 0};
                        uint8_t* const out[4] = {d, d + l.u_offset, d + l.v_offset, nullptr};
@@ -543,15 +546,15 @@ void exact_table(const RgbPicture& pic) {
                      }});
 #endif
 #if CK_HAVE_SWSCALE
-    sides.push_back({"swscale: BGRA -> RGB565LE, point", [&](uint8_t* d) {
-                       SwsPtr c = make_sws(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_RGB565LE,
-                                           SWS_POINT);
-                       const uint8_t* const rgb_in[4] = {rgb32.data(), nullptr, nullptr, nullptr};
-                       const int rgb_stride[4] = {w * 4, 0, 0, 0};
-                       uint8_t* const out[4] = {d, nullptr, nullptr, nullptr};
-                       const int out_stride[4] = {w * 2, 0, 0, 0};
-                       return c && sws_scale(c.get(), rgb_in, rgb_stride, 0, h, out, out_stride) > 0;
-                     }});
+    sides.push_back(
+        {"swscale: BGRA -> RGB565LE, point", [&](uint8_t* d) {
+           SwsPtr c = make_sws(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_RGB565LE, SWS_POINT);
+           const uint8_t* const rgb_in[4] = {rgb32.data(), nullptr, nullptr, nullptr};
+           const int rgb_stride[4] = {w * 4, 0, 0, 0};
+           uint8_t* const out[4] = {d, nullptr, nullptr, nullptr};
+           const int out_stride[4] = {w * 2, 0, 0, 0};
+           return c && sws_scale(c.get(), rgb_in, rgb_stride, 0, h, out, out_stride) > 0;
+         }});
 #endif
     print_exact_rows("RGB32 -> RGB565 (truncating)", expected, sides);
   }
@@ -609,8 +612,9 @@ int main(int argc, char** argv) {
   }
   std::printf("## Accuracy against exact double-precision BT.601 studio range\n\n");
   std::printf("- %s\n- %s\n", libyuv_summary().c_str(), swscale_summary().c_str());
-  std::printf("- max and mean: absolute error in 8-bit steps; PSNR in dB against the exact "
-              "value (peak 255)\n");
+  std::printf(
+      "- max and mean: absolute error in 8-bit steps; bias: mean signed error; PSNR in dB "
+      "against the exact value (peak 255)\n");
   for (const RgbPicture& pic : pictures) yuv_to_rgb_table(pic);
   for (const RgbPicture& pic : pictures) rgb_to_yuv_table(pic);
   for (const RgbPicture& pic : pictures) rgb565_table(pic);

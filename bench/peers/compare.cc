@@ -87,7 +87,8 @@ const Nv12Frame& nv12_frame(int w, int h) {
     for (int r = 0; r < h / 2; ++r) {
       for (int c = 0; c < w / 2; ++c) {
         uv[static_cast<size_t>(r) * f->pitch + 2 * c] = src.u()[static_cast<size_t>(r) * cp + c];
-        uv[static_cast<size_t>(r) * f->pitch + 2 * c + 1] = src.v()[static_cast<size_t>(r) * cp + c];
+        uv[static_cast<size_t>(r) * f->pitch + 2 * c + 1] =
+            src.v()[static_cast<size_t>(r) * cp + c];
       }
     }
     slot = std::move(f);
@@ -141,41 +142,45 @@ void add_side(size_t group, const std::string& label, const std::string& call,
   g.sides.push_back({label, call});
   const double px = static_cast<double>(g.dst_pixels);
   const std::string name = g.id + "/" + g.size + "/" + label;
-  benchmark::RegisterBenchmark(name.c_str(), [body, px](benchmark::State& st) {
-    body(st);
-    // Seconds per destination pixel, shown with an SI prefix (1.5n is 1.5 ns), as
-    // the other benchmark files report it.
-    st.counters["ns_per_px"] = benchmark::Counter(
-        px, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  })
+  benchmark::RegisterBenchmark(
+      name.c_str(),
+      [body, px](benchmark::State& st) {
+        body(st);
+        // Seconds per destination pixel, shown with an SI prefix (1.5n is 1.5 ns), as
+        // the other benchmark files report it.
+        st.counters["ns_per_px"] = benchmark::Counter(
+            px, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      })
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(kMinTime);
 }
 
 size_t new_group(const std::string& id, const std::string& title, int dst_w, int dst_h, int src_w,
                  int src_h) {
-  groups().push_back(GroupInfo{id, title, size_name(dst_w, dst_h), size_name(src_w, src_h),
-                               static_cast<int64_t>(dst_w) * dst_h, {}});
+  groups().push_back(GroupInfo{id,
+                               title,
+                               size_name(dst_w, dst_h),
+                               size_name(src_w, src_h),
+                               static_cast<int64_t>(dst_w) * dst_h,
+                               {}});
   return groups().size() - 1;
 }
 
 // The floor: copying as many bytes as the conversion writes.
 void add_floor(size_t group, size_t dst_bytes) {
-  add_side(group, "floor", "memcpy of the destination bytes",
-           [dst_bytes](benchmark::State& st) {
-             Buffer src(dst_bytes), dst(dst_bytes);
-             std::memset(src.data(), 0x5A, dst_bytes);
-             timed(st, [&] {
-               std::memcpy(dst.data(), src.data(), dst_bytes);
-               return true;
-             });
-           });
+  add_side(group, "floor", "memcpy of the destination bytes", [dst_bytes](benchmark::State& st) {
+    Buffer src(dst_bytes), dst(dst_bytes);
+    std::memset(src.data(), 0x5A, dst_bytes);
+    timed(st, [&] {
+      std::memcpy(dst.data(), src.data(), dst_bytes);
+      return true;
+    });
+  });
 }
 
 // Our side, when the library has the entry function.
-void add_ours(size_t group, Entry entry, const char* name,
-              std::function<SurfaceWindow()> source, int dst_w, int dst_h, int dst_pitch,
-              size_t dst_bytes) {
+void add_ours(size_t group, Entry entry, const char* name, std::function<SurfaceWindow()> source,
+              int dst_w, int dst_h, int dst_pitch, size_t dst_bytes) {
   if (!entry) return;
   add_side(group, "ours", name,
            [entry, source, dst_w, dst_h, dst_pitch, dst_bytes](benchmark::State& st) {
@@ -205,10 +210,14 @@ struct RgbOutInfo {
 
 RgbOutInfo rgb_out_info(RgbOut out) {
   switch (out) {
-    case RgbOut::k32: return {"rgb32", "RGB32", 4, i420_to_rgb32, "i420_to_rgb32"};
-    case RgbOut::k24: return {"rgb24", "RGB24", 3, i420_to_rgb24, "i420_to_rgb24"};
-    case RgbOut::k565: return {"rgb565", "RGB565", 2, i420_to_rgb565, "i420_to_rgb565"};
-    default: return {"rgb555", "RGB555", 2, i420_to_rgb555, "i420_to_rgb555"};
+    case RgbOut::k32:
+      return {"rgb32", "RGB32", 4, i420_to_rgb32, "i420_to_rgb32"};
+    case RgbOut::k24:
+      return {"rgb24", "RGB24", 3, i420_to_rgb24, "i420_to_rgb24"};
+    case RgbOut::k565:
+      return {"rgb565", "RGB565", 2, i420_to_rgb565, "i420_to_rgb565"};
+    default:
+      return {"rgb555", "RGB555", 2, i420_to_rgb555, "i420_to_rgb555"};
   }
 }
 
@@ -218,8 +227,9 @@ void add_i420_to_rgb_1x(RgbOut out, int w, int h) {
                              std::string("I420 -> ") + info.title + " 1:1", w, h, w, h);
   const int pitch = w * info.bytes;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  add_ours(g, info.ours, info.ours_name, [w, h] { return i420_frame(w, h).window(); }, w, h,
-           pitch, bytes);
+  add_ours(
+      g, info.ours, info.ours_name, [w, h] { return i420_frame(w, h).window(); }, w, h, pitch,
+      bytes);
 #if CK_HAVE_LIBYUV
   // The 4 x 4 ordered (Bayer) matrix with values 0..7, as libyuv recommends.
   static const uint8_t kBayer4x4[16] = {0, 4, 1, 5, 6, 2, 7, 3, 1, 5, 0, 4, 7, 3, 6, 2};
@@ -246,8 +256,8 @@ void add_i420_to_rgb_1x(RgbOut out, int w, int h) {
     case RgbOut::k565:
       add_libyuv("libyuv", "I420ToRGB565Dither (4x4 Bayer 0..7)",
                  [=](const I420Frame& s, uint8_t* d) {
-                   return libyuv::I420ToRGB565Dither(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp,
-                                                     d, pitch, kBayer4x4, w, h);
+                   return libyuv::I420ToRGB565Dither(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp, d,
+                                                     pitch, kBayer4x4, w, h);
                  });
       add_libyuv("libyuv-nodither", "I420ToRGB565", [=](const I420Frame& s, uint8_t* d) {
         return libyuv::I420ToRGB565(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp, d, pitch, w, h);
@@ -263,11 +273,17 @@ void add_i420_to_rgb_1x(RgbOut out, int w, int h) {
   }
 #endif
 #if CK_HAVE_SWSCALE
-  AVPixelFormat fmt = AV_PIX_FMT_BGRA;
-  const char* call = "YUV420P -> BGRA, point (alpha 255)";
-  if (out == RgbOut::k24) fmt = AV_PIX_FMT_BGR24, call = "YUV420P -> BGR24, point";
-  if (out == RgbOut::k565) fmt = AV_PIX_FMT_RGB565LE, call = "YUV420P -> RGB565LE, point";
-  if (out == RgbOut::k555) fmt = AV_PIX_FMT_RGB555LE, call = "YUV420P -> RGB555LE, point";
+  struct SwsOut {
+    AVPixelFormat fmt;
+    const char* call;
+  };
+  static constexpr SwsOut kSwsOut[] = {// in RgbOut order
+                                       {AV_PIX_FMT_BGRA, "YUV420P -> BGRA, point (alpha 255)"},
+                                       {AV_PIX_FMT_BGR24, "YUV420P -> BGR24, point"},
+                                       {AV_PIX_FMT_RGB565LE, "YUV420P -> RGB565LE, point"},
+                                       {AV_PIX_FMT_RGB555LE, "YUV420P -> RGB555LE, point"}};
+  const AVPixelFormat fmt = kSwsOut[static_cast<int>(out)].fmt;
+  const char* call = kSwsOut[static_cast<int>(out)].call;
   add_side(g, "swscale", call, [w, h, fmt, pitch, bytes](benchmark::State& st) {
     const I420Frame& s = i420_frame(w, h);
     Buffer dst(bytes);
@@ -278,7 +294,8 @@ void add_i420_to_rgb_1x(RgbOut out, int w, int h) {
     const int src_stride[4] = {s.layout.pitch, cp2, cp2, 0};
     uint8_t* const dst_planes[4] = {dst.data(), nullptr, nullptr, nullptr};
     const int dst_stride[4] = {pitch, 0, 0, 0};
-    timed(st, [&] { return sws_scale(c.get(), src, src_stride, 0, h, dst_planes, dst_stride) > 0; });
+    timed(st,
+          [&] { return sws_scale(c.get(), src, src_stride, 0, h, dst_planes, dst_stride) > 0; });
   });
 #endif
   add_floor(g, bytes);
@@ -293,8 +310,9 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
                              std::string("I420 -> RGB32 ") + scale_name, w, h, sw, sh);
   const int pitch = w * 4;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  add_ours(g, i420_to_rgb32, "i420_to_rgb32",
-           [sw, sh] { return i420_frame(sw, sh).window(); }, w, h, pitch, bytes);
+  add_ours(
+      g, i420_to_rgb32, "i420_to_rgb32", [sw, sh] { return i420_frame(sw, sh).window(); }, w, h,
+      pitch, bytes);
   [[maybe_unused]] const bool interpolating = scale >= 2.0;
 #if CK_HAVE_LIBYUV
   // libyuv has no one-pass scaling conversion: convert the smaller picture. Growing,
@@ -325,8 +343,8 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
                  uint8_t* mu = my + ml.u_offset;
                  uint8_t* mv = my + ml.v_offset;
                  timed(st, [&] {
-                   return libyuv::I420Scale(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp, sw, sh,
-                                            my, ml.pitch, mu, mcp, mv, mcp, w, h, filter) == 0 &&
+                   return libyuv::I420Scale(s.y(), s.layout.pitch, s.u(), cp, s.v(), cp, sw, sh, my,
+                                            ml.pitch, mu, mcp, mv, mcp, w, h, filter) == 0 &&
                           libyuv::I420ToARGB(my, ml.pitch, mu, mcp, mv, mcp, dst.data(), pitch, w,
                                              h) == 0;
                  });
@@ -342,8 +360,7 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
 #endif
 #if CK_HAVE_SWSCALE
   auto add_sws = [&](const char* label, int flags) {
-    add_side(g, label,
-             std::string("one pass YUV420P -> BGRA, ") + sws_filter_name(flags),
+    add_side(g, label, std::string("one pass YUV420P -> BGRA, ") + sws_filter_name(flags),
              [w, h, sw, sh, pitch, bytes, flags](benchmark::State& st) {
                const I420Frame& s = i420_frame(sw, sh);
                Buffer dst(bytes);
@@ -375,26 +392,26 @@ void add_rgb_to_i420(int bytes_pp, int w, int h) {
   const size_t g = new_group(is32 ? "rgb32_to_i420" : "rgb24_to_i420",
                              is32 ? "RGB32 -> I420" : "RGB24 -> I420", w, h, w, h);
   const I420Layout out = i420_layout(w, h);
-  add_ours(g, is32 ? rgb32_to_yuv420 : rgb24_to_yuv420,
-           is32 ? "rgb32_to_yuv420 (chroma mode 0)" : "rgb24_to_yuv420 (chroma mode 0)",
-           [w, h, bytes_pp] { return rgb_frame(w, h, bytes_pp).window(); }, w, h, out.pitch,
-           out.bytes);
+  add_ours(
+      g, is32 ? rgb32_to_yuv420 : rgb24_to_yuv420,
+      is32 ? "rgb32_to_yuv420 (chroma mode 0)" : "rgb24_to_yuv420 (chroma mode 0)",
+      [w, h, bytes_pp] { return rgb_frame(w, h, bytes_pp).window(); }, w, h, out.pitch, out.bytes);
 #if CK_HAVE_LIBYUV
-  add_side(g, "libyuv", is32 ? "ARGBToI420" : "RGB24ToI420",
-           [w, h, bytes_pp, out, is32](benchmark::State& st) {
-             const RgbFrame& s = rgb_frame(w, h, bytes_pp);
-             Buffer dst(out.bytes);
-             uint8_t* y = dst.data();
-             uint8_t* u = y + out.u_offset;
-             uint8_t* v = y + out.v_offset;
-             const int cp = out.chroma_pitch();
-             timed(st, [&] {
-               return (is32 ? libyuv::ARGBToI420(s.buf.data(), s.pitch, y, out.pitch, u, cp, v,
-                                                 cp, w, h)
-                            : libyuv::RGB24ToI420(s.buf.data(), s.pitch, y, out.pitch, u, cp, v,
-                                                  cp, w, h)) == 0;
-             });
-           });
+  add_side(
+      g, "libyuv", is32 ? "ARGBToI420" : "RGB24ToI420",
+      [w, h, bytes_pp, out, is32](benchmark::State& st) {
+        const RgbFrame& s = rgb_frame(w, h, bytes_pp);
+        Buffer dst(out.bytes);
+        uint8_t* y = dst.data();
+        uint8_t* u = y + out.u_offset;
+        uint8_t* v = y + out.v_offset;
+        const int cp = out.chroma_pitch();
+        timed(st, [&] {
+          return (is32 ? libyuv::ARGBToI420(s.buf.data(), s.pitch, y, out.pitch, u, cp, v, cp, w, h)
+                       : libyuv::RGB24ToI420(s.buf.data(), s.pitch, y, out.pitch, u, cp, v, cp, w,
+                                             h)) == 0;
+        });
+      });
 #endif
 #if CK_HAVE_SWSCALE
   const AVPixelFormat fmt = is32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
@@ -410,7 +427,9 @@ void add_rgb_to_i420(int bytes_pp, int w, int h) {
                                          dst.data() + out.v_offset, nullptr};
              const int cp = out.chroma_pitch();
              const int dst_stride[4] = {out.pitch, cp, cp, 0};
-             timed(st, [&] { return sws_scale(c.get(), src, src_stride, 0, h, planes, dst_stride) > 0; });
+             timed(st, [&] {
+               return sws_scale(c.get(), src, src_stride, 0, h, planes, dst_stride) > 0;
+             });
            });
 #endif
   add_floor(g, out.bytes);
@@ -422,8 +441,9 @@ void add_i420_to_packed(bool uyvy, int w, int h) {
                              uyvy ? "I420 -> UYVY" : "I420 -> YUY2", w, h, w, h);
   const int pitch = w * 2;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  add_ours(g, uyvy ? i420_to_uyvy : i420_to_yuy2, uyvy ? "i420_to_uyvy" : "i420_to_yuy2",
-           [w, h] { return i420_frame(w, h).window(); }, w, h, pitch, bytes);
+  add_ours(
+      g, uyvy ? i420_to_uyvy : i420_to_yuy2, uyvy ? "i420_to_uyvy" : "i420_to_yuy2",
+      [w, h] { return i420_frame(w, h).window(); }, w, h, pitch, bytes);
 #if CK_HAVE_LIBYUV
   add_side(g, "libyuv", uyvy ? "I420ToUYVY" : "I420ToYUY2",
            [w, h, pitch, bytes, uyvy](benchmark::State& st) {
@@ -451,7 +471,9 @@ void add_i420_to_packed(bool uyvy, int w, int h) {
              const int src_stride[4] = {s.layout.pitch, cp, cp, 0};
              uint8_t* const planes[4] = {dst.data(), nullptr, nullptr, nullptr};
              const int dst_stride[4] = {pitch, 0, 0, 0};
-             timed(st, [&] { return sws_scale(c.get(), src, src_stride, 0, h, planes, dst_stride) > 0; });
+             timed(st, [&] {
+               return sws_scale(c.get(), src, src_stride, 0, h, planes, dst_stride) > 0;
+             });
            });
 #endif
   add_floor(g, bytes);
@@ -460,12 +482,13 @@ void add_i420_to_packed(bool uyvy, int w, int h) {
 void add_nv12_to_i420(int w, int h) {
   const size_t g = new_group("nv12_to_i420", "NV12 -> I420", w, h, w, h);
   const I420Layout out = i420_layout(w, h);
-  add_ours(g, nv12_to_i420, "nv12_to_i420",
-           [w, h] {
-             const Nv12Frame& f = nv12_frame(w, h);
-             return whole_window(f.buf.data(), w, h, f.pitch);
-           },
-           w, h, out.pitch, out.bytes);
+  add_ours(
+      g, nv12_to_i420, "nv12_to_i420",
+      [w, h] {
+        const Nv12Frame& f = nv12_frame(w, h);
+        return whole_window(f.buf.data(), w, h, f.pitch);
+      },
+      w, h, out.pitch, out.bytes);
 #if CK_HAVE_LIBYUV
   add_side(g, "libyuv", "NV12ToI420", [w, h, out](benchmark::State& st) {
     const Nv12Frame& s = nv12_frame(w, h);
@@ -500,8 +523,9 @@ void add_rgb32_to_rgb565(int w, int h) {
   const size_t g = new_group("rgb32_to_rgb565", "RGB32 -> RGB565", w, h, w, h);
   const int pitch = w * 2;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  add_ours(g, rgb32_to_rgb565, "rgb32_to_rgb565 (truncating)",
-           [w, h] { return rgb_frame(w, h, 4).window(); }, w, h, pitch, bytes);
+  add_ours(
+      g, rgb32_to_rgb565, "rgb32_to_rgb565 (truncating)",
+      [w, h] { return rgb_frame(w, h, 4).window(); }, w, h, pitch, bytes);
 #if CK_HAVE_LIBYUV
   add_side(g, "libyuv", "ARGBToRGB565 (truncating)", [w, h, pitch, bytes](benchmark::State& st) {
     const RgbFrame& s = rgb_frame(w, h, 4);
@@ -534,8 +558,9 @@ void add_rgb32_scaled(int w, int h) {
   const size_t g = new_group("rgb32_to_rgb32_1.5x", "RGB32 -> RGB32 1.5x", w, h, sw, sh);
   const int pitch = w * 4;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  add_ours(g, rgb32_to_rgb32, "rgb32_to_rgb32", [sw, sh] { return rgb_frame(sw, sh, 4).window(); },
-           w, h, pitch, bytes);
+  add_ours(
+      g, rgb32_to_rgb32, "rgb32_to_rgb32", [sw, sh] { return rgb_frame(sw, sh, 4).window(); }, w, h,
+      pitch, bytes);
 #if CK_HAVE_LIBYUV
   auto add_libyuv = [&](const char* label, libyuv::FilterMode filter, const char* fname) {
     add_side(g, label, std::string("ARGBScale ") + fname,
@@ -595,12 +620,14 @@ struct Level {
 
 // Prints the time at each level and names the lowest level within 10% of the time
 // with every detected extension allowed: the code the peer runs.
-[[maybe_unused]] void print_levels(std::FILE* out, const char* what, const std::vector<Level>& levels,
-                  const std::function<double(int)>& time_at) {
+[[maybe_unused]] void print_levels(std::FILE* out, const char* what,
+                                   const std::vector<Level>& levels,
+                                   const std::function<double(int)>& time_at) {
   std::vector<double> ms;
   for (const Level& l : levels) ms.push_back(time_at(l.flags));
   std::fprintf(out, "  %s:", what);
-  for (size_t i = 0; i < levels.size(); ++i) std::fprintf(out, " %s %.2f ms;", levels[i].name, ms[i]);
+  for (size_t i = 0; i < levels.size(); ++i)
+    std::fprintf(out, " %s %.2f ms;", levels[i].name, ms[i]);
   size_t runs = levels.size() - 1;
   while (runs > 0 && ms[runs - 1] <= ms.back() * 1.10) --runs;
   std::fprintf(out, " -> runs %s code\n", levels[runs].name);
@@ -631,8 +658,10 @@ void print_peer_simd_probe(std::FILE* out) {
   [[maybe_unused]] const I420Frame& s = i420_frame(w, h);
   [[maybe_unused]] const int cp = s.layout.chroma_pitch();
   [[maybe_unused]] Buffer dst(static_cast<size_t>(w) * h * 4);
-  std::fprintf(out, "Instruction sets the peers run (I420 -> 32-bit, %dx%d, best of 15, "
-               "extensions limited level by level):\n", w, h);
+  std::fprintf(out,
+               "Instruction sets the peers run (I420 -> 32-bit, %dx%d, best of 15, "
+               "extensions limited level by level):\n",
+               w, h);
 #if CK_HAVE_LIBYUV
   {
     using namespace libyuv;
@@ -641,8 +670,8 @@ void print_peer_simd_probe(std::FILE* out) {
     const int ssse3 = sse2 | kCpuHasSSSE3 | kCpuHasSSE41 | kCpuHasSSE42;
     const int avx = ssse3 | kCpuHasAVX;
     const int avx2 = avx | kCpuHasAVX2 | kCpuHasFMA3 | kCpuHasF16C | kCpuHasERMS;
-    const std::vector<Level> levels = {{"C", 1},        {"SSE2", sse2}, {"SSSE3", ssse3},
-                                       {"AVX", avx},    {"AVX2", avx2}, {"all detected", -1}};
+    const std::vector<Level> levels = {{"C", 1},     {"SSE2", sse2}, {"SSSE3", ssse3},
+                                       {"AVX", avx}, {"AVX2", avx2}, {"all detected", -1}};
     print_levels(out, "libyuv I420ToARGB", levels, [&](int flags) {
       MaskCpuFlags(flags);
       const double ms = best_ms([&] {
@@ -659,11 +688,11 @@ void print_peer_simd_probe(std::FILE* out) {
   {
     const int sse2 = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2 |
                      AV_CPU_FLAG_CMOV;
-    const int ssse3 = sse2 | AV_CPU_FLAG_SSE3 | AV_CPU_FLAG_SSSE3 | AV_CPU_FLAG_SSE4 |
-                      AV_CPU_FLAG_SSE42;
+    const int ssse3 =
+        sse2 | AV_CPU_FLAG_SSE3 | AV_CPU_FLAG_SSSE3 | AV_CPU_FLAG_SSE4 | AV_CPU_FLAG_SSE42;
     const int avx = ssse3 | AV_CPU_FLAG_AVX;
-    const int avx2 = avx | AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI1 |
-                     AV_CPU_FLAG_BMI2;
+    const int avx2 =
+        avx | AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI1 | AV_CPU_FLAG_BMI2;
     const std::vector<Level> levels = {{"C", 0},     {"SSE2", sse2}, {"SSSE3", ssse3},
                                        {"AVX", avx}, {"AVX2", avx2}, {"all detected", -1}};
     print_levels(out, "swscale YUV420P -> BGRA", levels, [&](int flags) {

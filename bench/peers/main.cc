@@ -28,7 +28,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const bool aggregate = r.run_type == Run::RT_Aggregate;
       if (aggregate && r.aggregate_name != "median") continue;
       if (!r.error_occurred) {
-        const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        const double ns =
+            r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
         Entry& e = times_[r.run_name.function_name];
         if (aggregate) {
           e.median = ns;
@@ -92,7 +93,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double ours = ns_per_px(g, "ours"), floor = ns_per_px(g, "floor");
       const double yuv = ns_per_px(g, "libyuv"), sws = ns_per_px(g, "swscale");
       if (floor < 0 && ours < 0) continue;
-      const std::string size = g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
+      const std::string size =
+          g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
       std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", g.title.c_str(),
                    size.c_str(), cell(ours).c_str(), cell(yuv).c_str(), cell(sws).c_str(),
                    cell(floor).c_str(), ratio(ours, yuv).c_str(), ratio(ours, sws).c_str(),
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
 #ifndef CK_BENCH_BUILD_INFO
 #define CK_BENCH_BUILD_INFO "unknown compiler"
 #endif
-  benchmark::AddCustomContext("chromakit", "this tree, " CK_BENCH_BUILD_INFO
+  benchmark::AddCustomContext("chromakit",
+                              "this tree, " CK_BENCH_BUILD_INFO
                               ", no -march flags (x86-64 baseline); every side on one thread");
 
   ckbench::register_comparisons();

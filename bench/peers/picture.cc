@@ -136,8 +136,8 @@ Rgb landscape_pixel(int x, int y, int w, int h) {
       const double r = cell * (0.12 + 0.2 * lattice(cx, cy, 83u));
       const double dx = x + 0.5 - fx, dy = y + 0.5 - fy;
       if (dx * dx + dy * dy < r * r) {
-        static const Rgb petals[] = {{222, 28, 40}, {244, 204, 30}, {150, 58, 182},
-                                     {250, 250, 250}, {232, 92, 20}, {40, 80, 220}};
+        static const Rgb petals[] = {{222, 28, 40},   {244, 204, 30}, {150, 58, 182},
+                                     {250, 250, 250}, {232, 92, 20},  {40, 80, 220}};
         c = petals[static_cast<int>(lattice(cx, cy, 89u) * 5.999)];
       }
     }
@@ -176,19 +176,11 @@ RgbPicture color_sweep_picture(int w, int h) {
       const int sector = static_cast<int>(hue) % 6;
       const double f = hue - std::floor(hue);
       const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
-      double r = 0, g = 0, b = 0;
-      switch (sector) {
-        case 0: r = val, g = t, b = p; break;
-        case 1: r = q, g = val, b = p; break;
-        case 2: r = p, g = val, b = t; break;
-        case 3: r = p, g = q, b = val; break;
-        case 4: r = t, g = p, b = val; break;
-        default: r = val, g = p, b = q; break;
-      }
+      // HSV to RGB: which of val, p, q, t each channel takes in each sixth of the hues.
+      const double by_sector[6][3] = {{val, t, p}, {q, val, p}, {p, val, t},
+                                      {p, q, val}, {t, p, val}, {val, p, q}};
       uint8_t* px = &pic.rgb[(static_cast<size_t>(y) * w + x) * 3];
-      px[0] = to_byte(255 * r);
-      px[1] = to_byte(255 * g);
-      px[2] = to_byte(255 * b);
+      for (int c = 0; c < 3; ++c) px[c] = to_byte(255 * by_sector[sector][c]);
     }
   }
   return pic;
