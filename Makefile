@@ -8,12 +8,12 @@ all: build
 
 build:
 	scripts/bootstrap.sh test
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
 	cmake --build build -j $(JOBS)
 
 build-asan:
 	scripts/bootstrap.sh test
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=ON -DCK_BUILD_BENCH=OFF
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=ON -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
 # Only the thread test, under ThreadSanitizer.
@@ -45,7 +45,7 @@ fuzz: build-fuzz
 
 demo:
 	scripts/bootstrap.sh demo
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
 	cmake --build build -j $(JOBS) --target chromakit_tool
 	build/tools/chromakit demo
 

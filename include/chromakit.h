@@ -108,7 +108,10 @@ int32_t CK_API SetRgbToYuvChromaMode(int32_t mode);
  * colors already in the list; returns the new count. With count outside 0..256 or a
  * null list it returns count and changes nothing. */
 int32_t CK_API AddColorCube(int32_t count, uint32_t* entries);
-/* Installs the palette of 8-bit surfaces: colors[i] occupies slot slots[i]. Rebuilds
+/* Until the first SetPalette, 8-bit surfaces use a built-in palette: slots 0..239 a
+ * 6 x 8 x 5 cube (red, green, blue levels, red outermost, blue fastest; levels evenly
+ * spread over 0..255), slots 240..255 greys 0, 17, ..., 255.
+ * Installs the palette of 8-bit surfaces: colors[i] occupies slot slots[i]. Rebuilds
  * the inverse color map (about a million distance evaluations for 256 colors).
  * Returns count; with count below 1 or null arrays no table changes. Do not call
  * while a conversion from or to 8-bit pixels runs. */

@@ -53,42 +53,24 @@ std::string scale_text(double s) {
   return buf;
 }
 
-// The library's built-in palette is not readable through its interface; its inverse
-// map is. Convert one pixel per map cell (the cell's corner colour) to 8-bit and take
-// each slot's colour as the mean of the corners that chose it. Run before any
-// SetPalette, which replaces the built-in palette for good.
-ToolPalette estimate_default_palette() {
+// The palette in force, read back through the library: an 8-bit row holding every
+// slot, converted to 32-bit pixels. Before any SetPalette it is the built-in palette.
+ToolPalette read_installed_palette() {
   ToolPalette p;
-  ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB32, COLOR_FORMAT_RGB8);
+  ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB8, COLOR_FORMAT_RGB32);
   if (fn == nullptr) return p;
-  RgbImage corners(64, 64);
-  for (int32_t cell = 0; cell < 4096; ++cell) {
-    uint8_t* c = corners.at(cell % 64, cell / 64);
-    c[0] = static_cast<uint8_t>((cell >> 8) * 16);
-    c[1] = static_cast<uint8_t>(((cell >> 4) & 15) * 16);
-    c[2] = static_cast<uint8_t>((cell & 15) * 16);
-  }
-  const Frame src = rgb_to_frame(corners, COLOR_FORMAT_RGB32);
-  Frame idx(make_layout(COLOR_FORMAT_RGB8, 64, 64, "demo"));
-  if (lib::run_converter(fn, idx.picture_window(), src.picture_window()) != 0) return p;
-  std::array<std::array<double, 4>, 256> sum{};
-  for (int32_t cell = 0; cell < 4096; ++cell) {
-    const uint8_t slot = idx.base()[int64_t{cell / 64} * idx.layout.pitch + cell % 64];
-    const uint8_t* c = corners.at(cell % 64, cell / 64);
-    for (int k = 0; k < 3; ++k) sum[slot][k] += c[k];
-    sum[slot][3] += 1;
-  }
-  for (int s = 0; s < 256; ++s) {
-    if (sum[s][3] == 0) {
-      p.colors[s] = 0x00FFFFFF;
-      continue;
-    }
-    uint32_t rgb[3];
-    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint32_t>(std::lround(sum[s][k] / sum[s][3]));
-    p.colors[s] = rgb[2] << 16 | rgb[1] << 8 | rgb[0];
+  alignas(4) std::array<uint8_t, 256> slots{};
+  alignas(4) std::array<uint32_t, 256> rgb{};
+  for (int32_t s = 0; s < 256; ++s) slots[s] = static_cast<uint8_t>(s);
+  const SurfaceWindow dst{rgb.data(), 256, 1, 1024, 0, 0, 256, 1};
+  const SurfaceWindow src{slots.data(), 256, 1, 256, 0, 0, 256, 1};
+  if (lib::run_converter(fn, dst, src) != 0) return p;
+  for (int32_t s = 0; s < 256; ++s) {
+    const uint32_t c = rgb[s];  // 0x00RRGGBB; palette words are 0x00BBGGRR
+    p.colors[s] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
   }
   p.known = true;
-  p.description = "library default (colours estimated from its inverse map)";
+  p.description = "library default";
   return p;
 }
 
@@ -281,7 +263,7 @@ int run_demo(const DemoOptions& options) {
       {"round_trip", "rgb>yuv>rgb", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, false, true},
   };
 
-  ToolPalette palette = estimate_default_palette();
+  ToolPalette palette = read_installed_palette();
   std::vector<std::array<Cell, kScaleCount>> cells(rows.size());
   std::printf("chromakit demo: %dx%d test picture, results in %s/\n\n", size[0], size[1],
               options.out_dir.c_str());
@@ -316,8 +298,8 @@ int run_demo(const DemoOptions& options) {
   std::printf("Adjusted row: brightness %.2f, contrast %.2f, saturation %.2f, hue %.2f.\n",
               kAdjust[0], kAdjust[1], kAdjust[2], kAdjust[3]);
   std::printf(
-      "The default-palette row shows the library's built-in 8-bit palette before any palette is\n"
-      "installed; its averaged pixels use the (still empty) installed palette.\n");
+      "The default-palette row shows the library's built-in 8-bit palette, in force until a\n"
+      "palette is installed.\n");
   if (skipped != 0)
     std::printf("%d step%s skipped: the library does not have those conversions yet.\n", skipped,
                 skipped == 1 ? "" : "s");

@@ -121,8 +121,12 @@ int32_t set_palette(int32_t count, const uint32_t* colors, const uint32_t* slots
   return count;
 }
 
+// The default palette is installed whole, colours and map, so that 8-bit output
+// before any SetPalette averages real colours (an all-zero palette would turn every
+// interpolated pixel black) and 8-bit sources read the colours the map was built from.
 void init_palette_tables() noexcept {
   for (int32_t d = -255; d <= 255; ++d) squares_storage[d + 255] = d * d;
+  store_palette(256, default_palette.data(), default_palette_slots.data());
   build_inverse_color_map(256, default_palette.data(), default_palette_slots.data());
 }
 

@@ -12,7 +12,7 @@ inline constexpr uint32_t kPaletteColorMask = 0x00FFFFFF;
 inline constexpr uint32_t PALETTE_SLOT_EMPTY = 0xFFFFFFFF;  // reads as white
 
 // Slot to colour, read by conversions from 8-bit pixels and by 8-bit averages.
-// All zero until the first SetPalette.
+// Holds the default palette until the first SetPalette.
 extern std::array<uint32_t, 256> palette_rgb;
 
 // Cell (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4) to slot. Cell (r4, g4, b4) stands for

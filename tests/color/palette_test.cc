@@ -10,13 +10,10 @@ namespace {
 
 uint32_t word(uint32_t r, uint32_t g, uint32_t b) { return b << 16 | g << 8 | r; }
 
-// Restores the default inverse map and an all-zero palette after each test.
+// Restores the default palette and inverse map after each test.
 class Palette : public ::testing::Test {
  protected:
-  void TearDown() override {
-    init_palette_tables();
-    palette_rgb.fill(0);
-  }
+  void TearDown() override { init_palette_tables(); }
 };
 
 TEST_F(Palette, ColorCubeLevelsFollowTheFreeSlots) {
@@ -105,8 +102,8 @@ TEST_F(Palette, EmptyListChangesNothing) {
   EXPECT_EQ(palette_rgb, pal);
 }
 
-TEST_F(Palette, DefaultMapServesBeforeAnyPaletteIsInstalled) {
-  for (uint32_t c : palette_rgb) EXPECT_EQ(c, 0u);
+TEST_F(Palette, DefaultPaletteServesBeforeAnyPaletteIsInstalled) {
+  for (int32_t slot = 0; slot < 256; ++slot) EXPECT_EQ(palette_rgb[slot], default_palette[slot]) << slot;
   // Black, white and mid grey find default entries of exactly their colour.
   auto color_of = [](int32_t cell) { return default_palette[inverse_color_map[cell]]; };
   EXPECT_EQ(color_of(0x000), word(0, 0, 0));
