@@ -262,20 +262,6 @@ struct CopyWalker {
   }
 };
 
-// SCALE_GROW (S < D < 2S): runs of samples from GrowWalk.
-//   D 5 from S 3: s0 s1 s1 s2 s2 (runs of 1, 2, 2 positions).
-struct GrowWalker {
-  template <class Px, bool kHue, class Sink>
-  static void run(const YuvSourceRows& src, int32_t d, const Sink& sink) noexcept {
-    if (d <= 0 || src.s <= 0) return;
-    using Conv = SampleConverter<Px, kHue, Sink::kHasRow1>;
-    const Conv conv(src);
-    SampleStream<Conv> stream(conv, src.phase, src.s);
-    HalfPositionCursor<Px, Sink::kHasRow1, SampleStream<Conv>> cursor(stream);
-    emit_runs(GrowWalk(d, src.s, ((src.phase + src.s) & 1) != 0), d, cursor, sink);
-  }
-};
-
 // SCALE_DOUBLE (D = 2S, D ignored): s0 m0 s1 m1 ... s(S - 1) s(S - 1). A midpoint
 // averages the values of its two neighbours in every row, interpolated rows included.
 struct DoubleWalker {
@@ -299,10 +285,13 @@ struct DoubleWalker {
   }
 };
 
-// SCALE_GROW_WIDE (D > 2S): runs of samples and midpoints from GrowWideWalk. A
-// midpoint's interpolated rows average the two horizontally averaged pixels.
-//   D 9 from S 4: s0 m0 s1 m1 s2 s2 m2 s3 s3.
-struct GrowWideWalker {
+// SCALE_GROW and SCALE_GROW_WIDE: runs of samples (and, growing wide, midpoints)
+// from the class's walk. A midpoint's interpolated rows average the two horizontally
+// averaged pixels.
+//   SCALE_GROW, D 5 from S 3: s0 s1 s1 s2 s2 (runs of 1, 2, 2 positions).
+//   SCALE_GROW_WIDE, D 9 from S 4: s0 m0 s1 m1 s2 s2 m2 s3 s3.
+template <class Walk>
+struct RunWalker {
   template <class Px, bool kHue, class Sink>
   static void run(const YuvSourceRows& src, int32_t d, const Sink& sink) noexcept {
     if (d <= 0 || src.s <= 0) return;
@@ -310,9 +299,11 @@ struct GrowWideWalker {
     const Conv conv(src);
     SampleStream<Conv> stream(conv, src.phase, src.s);
     HalfPositionCursor<Px, Sink::kHasRow1, SampleStream<Conv>> cursor(stream);
-    emit_runs(GrowWideWalk(d, src.s, ((src.phase + src.s) & 1) != 0), d, cursor, sink);
+    emit_runs(Walk(d, src.s, ((src.phase + src.s) & 1) != 0), d, cursor, sink);
   }
 };
+using GrowWalker = RunWalker<GrowWalk>;
+using GrowWideWalker = RunWalker<GrowWideWalk>;
 
 // Picks the sink for the rows that are present; the choice is made once per call.
 template <class Walker, class Px, bool kHue>
