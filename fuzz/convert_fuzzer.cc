@@ -257,10 +257,6 @@ int32_t fuzz_one(Input& in) {
     src_at[2] = choose_placement(in, true);
   }
 
-  // Known finding F1 (/work/notes/findings.md): the padded-UV layout rounds the height
-  // in 32 bits. Skipped until fixed so that the run goes on to other faults.
-  if (sm.layout == Layout::kPaddedUv && src.height > INT32_MAX - 15) return 0;
-
   // Requests that break a rule every converter shares must be rejected untouched, and
   // so must unscaled requests whose rectangles cannot match.
   bool rejected = window_breaks_shared_rules(dst_at.base_ok(), dst.width, dst.height, dst.pitch,

@@ -117,8 +117,10 @@ inline PlanarSource planar_from_window(const SurfaceWindow& s, PlanarLayout layo
       p.u_pitch = p.v_pitch = s.pitch / 2;
       break;
     case LAYOUT_PADDED_UV:
-      // The mask keeps the low 16 bits of the rounded-up height.
-      p.u = offset_address(base, static_cast<ptrdiff_t>((s.height + 15) & 0xFFF0) * s.pitch);
+      // The mask keeps the low 16 bits of the rounded-up height (rounded in 64 bits, so
+      // that a height near INT32_MAX cannot overflow).
+      p.u = offset_address(
+          base, static_cast<ptrdiff_t>((static_cast<int64_t>(s.height) + 15) & 0xFFF0) * s.pitch);
       p.v = offset_address(p.u, s.pitch >> 1);
       p.u_pitch = p.v_pitch = s.pitch;
       break;
