@@ -53,7 +53,7 @@ demo:
 # Google Benchmark flags go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=1920x1080.
 bench:
 	scripts/bootstrap.sh bench
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=OFF
+	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=OFF -DCK_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target chromakit_bench chromakit_accuracy
 	build-bench/bench/chromakit_bench $(BENCH_ARGS)
 	build-bench/bench/chromakit_accuracy
