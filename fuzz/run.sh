@@ -68,7 +68,7 @@ wait_one() {
   pids=("${pids[@]:1}")
   names=("${names[@]:1}")
   if wait "$pid"; then
-    echo "fuzz $mode: $name ok ($(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$build/$name.$mode.log" || echo 'replayed'))"
+    echo "fuzz $mode: $name ok ($(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$build/$name.$mode.log" | paste -sd ';' - || true))"
   else
     echo "fuzz $mode: $name FAILED; log $build/$name.$mode.log:" >&2
     grep -E -A12 'ERROR|runtime error|chromakit fuzz|deadly signal' "$build/$name.$mode.log" | head -40 >&2 || true
