@@ -61,10 +61,11 @@ struct Frame {
     interp(prev, between, row0, mid, row1, d, luma(k), luma(row1 ? k + 1 : k), u + c, v + c, src_x,
            s);
   }
-  // Fills the rest of a run with byte copies of its first row.
+  // Fills the rest of a run with byte copies of its first row. memmove: a caller's
+  // pitch shorter than a row makes rows overlap, which must not be undefined.
   void copy_run(const Run& run) const noexcept {
     const size_t bytes = static_cast<size_t>(d) * static_cast<size_t>(bpp);
-    for (int64_t i = 1; i < run.count; ++i) std::memcpy(row(run.first + i), row(run.first), bytes);
+    for (int64_t i = 1; i < run.count; ++i) std::memmove(row(run.first + i), row(run.first), bytes);
   }
 };
 
