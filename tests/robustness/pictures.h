@@ -12,51 +12,17 @@
 #include <vector>
 
 #include "chromakit.h"
+#include "model/format_layouts.h"
 
 namespace cktest {
 
-enum class Layout { kPacked, kI420, kYv12, kPaddedUv, kNv12, kPlanes, kYuva420 };
-
-struct FormatInfo {
-  Layout layout;
-  int32_t bpp;  // bytes per pixel of a packed layout; 1 (luma) for the others
-  bool rgb;
-};
+using ckmodel::Layout;
+using FormatInfo = ckmodel::FormatLayout;
 
 inline FormatInfo format_info(ColorFormatId id) {
-  switch (id) {
-    case COLOR_FORMAT_RGB32:
-    case COLOR_FORMAT_BGR32:
-    case COLOR_FORMAT_RGB32_BE:
-    case COLOR_FORMAT_RGBA32:
-      return {Layout::kPacked, 4, true};
-    case COLOR_FORMAT_RGB24:
-    case COLOR_FORMAT_RGB24_BE:
-      return {Layout::kPacked, 3, true};
-    case COLOR_FORMAT_RGB565:
-    case COLOR_FORMAT_RGB555:
-      return {Layout::kPacked, 2, true};
-    case COLOR_FORMAT_RGB8:
-      return {Layout::kPacked, 1, true};
-    case COLOR_FORMAT_YUY2:
-    case COLOR_FORMAT_UYVY:
-      return {Layout::kPacked, 2, false};
-    case COLOR_FORMAT_I420:
-      return {Layout::kI420, 1, false};
-    case COLOR_FORMAT_YV12:
-      return {Layout::kYv12, 1, false};
-    case COLOR_FORMAT_NV12:
-      return {Layout::kNv12, 1, false};
-    case COLOR_FORMAT_PADDED_UV:
-      return {Layout::kPaddedUv, 1, false};
-    case COLOR_FORMAT_PLANES:
-      return {Layout::kPlanes, 1, false};
-    case COLOR_FORMAT_YUVA420:
-      return {Layout::kYuva420, 1, false};
-    default:
-      ADD_FAILURE() << "no layout for format " << id;
-      return {Layout::kPacked, 1, true};
-  }
+  const FormatInfo f = ckmodel::layout_of(id);
+  if (!f.known) ADD_FAILURE() << "no layout for format " << id;
+  return f;
 }
 
 // Every (source, target) pair of the registry with its converter.
