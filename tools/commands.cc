@@ -54,16 +54,16 @@ std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& op
   return {v[0], v[1], v[2], v[3]};
 }
 
-ToolPalette install_palette(const std::string& spec) {
+ToolPalette install_palette(const std::string& choice) {
   std::vector<uint32_t> colors;
   ToolPalette palette;
-  if (spec == "cube") {
+  if (choice == "cube") {
     colors.assign(256, 0);
     colors.resize(static_cast<size_t>(AddColorCube(0, colors.data())));
     palette.description = "colour cube (" + std::to_string(colors.size()) + " colours)";
   } else {
-    colors = read_palette_file(spec);
-    palette.description = spec + " (" + std::to_string(colors.size()) + " colours)";
+    colors = read_palette_file(choice);
+    palette.description = choice + " (" + std::to_string(colors.size()) + " colours)";
   }
   std::vector<uint32_t> slots(colors.size());
   for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<uint32_t>(i);

@@ -39,6 +39,6 @@ std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& op
 
 // Installs a palette for 8-bit pixels: "cube" (AddColorCube on an empty list) or a
 // palette file. Returns what the tool now knows about the colours.
-ToolPalette install_palette(const std::string& spec);
+ToolPalette install_palette(const std::string& choice);
 
 }  // namespace tool

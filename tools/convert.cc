@@ -221,8 +221,8 @@ int run_convert(ConvertOptions& o) {
   const bool eight_bit =
       plan.uses_rgb8() || src.format == COLOR_FORMAT_RGB8 || target == COLOR_FORMAT_RGB8;
   if (eight_bit || o.palette) {
-    const std::string spec = o.palette.value_or("cube");
-    if (spec == "default") {
+    const std::string choice = o.palette.value_or("cube");
+    if (choice == "default") {
       if (src.format == COLOR_FORMAT_RGB8) {
         throw usage_error("--palette",
                           "rgb8 input needs the colours of its indices: --palette cube|FILE");
@@ -233,7 +233,7 @@ int run_convert(ConvertOptions& o) {
             "PNG output of rgb8 needs a palette the tool installs: --palette cube|FILE");
       }
     } else {
-      palette = install_palette(spec);
+      palette = install_palette(choice);
     }
   }
 
