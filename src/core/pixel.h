@@ -39,37 +39,34 @@ inline void store_bytes(uint8_t* p, Word w) noexcept {
   std::memcpy(p, &w, kSize);
 }
 
-struct Rgb32 {
-  using Word = uint32_t;
+// What every packed layout shares: its word, its size in memory, and the packed
+// average with its field mask.
+template <class W, int32_t kSize, uint32_t kMask>
+struct PackedPixel {
+  using Word = W;
+  static constexpr int32_t kBytes = kSize;
+  static constexpr uint32_t kAverageMask = kMask;
+  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, kSize>(p); }
+  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, kSize>(p, w); }
+  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kMask>(a, b); }
+};
+
+struct Rgb32 : PackedPixel<uint32_t, 4, 0x7F7F7F> {
   static constexpr PixelFormat kFormat = FMT_RGB32;
-  static constexpr int32_t kBytes = 4;
-  static constexpr uint32_t kAverageMask = 0x7F7F7F;
-  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 4>(p); }
-  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, 4>(p, w); }
-  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return r << 16 | g << 8 | b; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {(w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF}; }
 };
 
-struct Bgr32 {
-  using Word = uint32_t;
+struct Bgr32 : PackedPixel<uint32_t, 4, 0x7F7F7F> {
   static constexpr PixelFormat kFormat = FMT_BGR32;
-  static constexpr int32_t kBytes = 4;
-  static constexpr uint32_t kAverageMask = 0x7F7F7F;
-  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 4>(p); }
-  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, 4>(p, w); }
-  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return b << 16 | g << 8 | r; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF}; }
 };
 
 // Three bytes B, G, R held in a word as 0x00RRGGBB; the packed average of two such
 // words is the byte-by-byte average.
-struct Rgb24 {
-  using Word = uint32_t;
+struct Rgb24 : PackedPixel<uint32_t, 3, 0x7F7F7F> {
   static constexpr PixelFormat kFormat = FMT_RGB24;
-  static constexpr int32_t kBytes = 3;
-  static constexpr uint32_t kAverageMask = 0x7F7F7F;
   // Byte by byte: a 3-byte memcpy into a word goes through the stack and stalls.
   static Word load(const uint8_t* p) noexcept {
     return static_cast<Word>(p[0]) | static_cast<Word>(p[1]) << 8 | static_cast<Word>(p[2]) << 16;
@@ -79,21 +76,14 @@ struct Rgb24 {
     p[1] = static_cast<uint8_t>(w >> 8);
     p[2] = static_cast<uint8_t>(w >> 16);
   }
-  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return r << 16 | g << 8 | b; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {(w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF}; }
 };
 
 // Red 15..11, green 10..5, blue 4..0. Channels widen by a plain shift (no bit
 // replication) and narrow by truncation.
-struct Rgb565 {
-  using Word = uint16_t;
+struct Rgb565 : PackedPixel<uint16_t, 2, 0x7BEF> {
   static constexpr PixelFormat kFormat = FMT_RGB565;
-  static constexpr int32_t kBytes = 2;
-  static constexpr uint32_t kAverageMask = 0x7BEF;
-  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 2>(p); }
-  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, 2>(p, w); }
-  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word pack(uint32_t r5, uint32_t g6, uint32_t b5) noexcept {
     return static_cast<Word>(r5 << 11 | g6 << 5 | b5);
   }
@@ -105,14 +95,8 @@ struct Rgb565 {
 };
 
 // Bit 15 spare (written 0), red 14..10, green 9..5, blue 4..0.
-struct Rgb555 {
-  using Word = uint16_t;
+struct Rgb555 : PackedPixel<uint16_t, 2, 0x3DEF> {
   static constexpr PixelFormat kFormat = FMT_RGB555;
-  static constexpr int32_t kBytes = 2;
-  static constexpr uint32_t kAverageMask = 0x3DEF;
-  static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 2>(p); }
-  static void store(uint8_t* p, Word w) noexcept { store_bytes<Word, 2>(p, w); }
-  static constexpr Word average(Word a, Word b) noexcept { return packed_average<Word, kAverageMask>(a, b); }
   static constexpr Word pack(uint32_t r5, uint32_t g5, uint32_t b5) noexcept {
     return static_cast<Word>(r5 << 10 | g5 << 5 | b5);
   }

@@ -21,24 +21,12 @@ struct Rgb32Be {
   }
 };
 
-// Three bytes as the low bytes of a word, assembled in registers: a 3-byte copy into
-// a word goes through memory and stalls the following 4-byte read (about four times
-// slower per pixel).
-inline uint32_t load_3_bytes(const uint8_t* p) noexcept {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-}
-
-// Bytes blue, green, red: the FMT_RGB24 policy with the register-assembled read.
-struct Rgb24Source : Rgb24 {
-  static Word load(const uint8_t* p) noexcept { return load_3_bytes(p); }
-};
-
 // Bytes red, green, blue: the word reads 0x00BBGGRR.
 struct Rgb24Be {
   using Word = uint32_t;
   static constexpr PixelFormat kFormat = FMT_RGB24_BE;
   static constexpr int32_t kBytes = 3;
-  static Word load(const uint8_t* p) noexcept { return load_3_bytes(p); }
+  static Word load(const uint8_t* p) noexcept { return Rgb24::load(p); }
   static constexpr Rgb to_rgb(Word w) noexcept { return {w & 0xFF, (w >> 8) & 0xFF, w >> 16}; }
 };
 
@@ -57,7 +45,7 @@ struct Rgba32 {
 // The read policy's kFormat is the row of rgb_to_yuv_row_pairs it fills.
 #define CK_RGB_TO_YUV_SOURCES(X) \
   X(rgb32, Rgb32)                \
-  X(rgb24, Rgb24Source)          \
+  X(rgb24, Rgb24)                \
   X(rgb565, Rgb565)              \
   X(rgb555, Rgb555)              \
   X(rgb8, Rgb8)                  \

@@ -1,6 +1,6 @@
 // Whole-picture fast paths at 1:1 and 2:1, which skip the dispatcher's checks and
 // tables, and the exported ConvertFrameFast / ConvertFrameRgb32Fast that reach them.
-// Builds on the SCALE_COPY and SCALE_DOUBLE drivers and the named converters.
+// Builds on the SCALE_COPY and SCALE_DOUBLE drivers and the converter tables.
 #include <array>
 #include <cstdint>
 
@@ -12,65 +12,46 @@ namespace ck {
 
 namespace {
 
-// The plain and the hue member of one class, pair and interpolating.
-struct FrameConverters {
-  YuvRowPairConverter pair[2];
-  YuvRowPairInterpolator interp[2];
-};
-
-// Runs one whole-picture conversion. Pitches and the doubled sizes are formed in 64
-// bits; a picture whose doubled size does not fit the 32-bit geometry, a size below
-// 1, or a null plane converts nothing (these paths report no status).
-void convert_frame(const FrameConverters& conv, int32_t bpp, bool doubled,
-                   CK_YUV_FRAME_ARGS) noexcept {
+// Runs one whole-picture conversion with the format's SCALE_COPY or SCALE_DOUBLE
+// members of the family `hue_active` selects, read from the dispatcher's tables.
+// Pitches and the doubled sizes are formed in 64 bits; a picture whose doubled size
+// does not fit the 32-bit geometry, a size below 1, or a null plane converts nothing
+// (these paths report no status).
+void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept {
   if (y_plane == nullptr || u_plane == nullptr || v_plane == nullptr || dst == nullptr) return;
   if (width <= 0 || height <= 0) return;
   const int64_t factor = doubled ? 2 : 1;
   const int64_t d = factor * width;
   const int64_t rows = factor * height;
   if (d > INT32_MAX || rows > INT32_MAX) return;
+  const int32_t bpp = bytes_per_pixel[format];
   const ptrdiff_t pitch = static_cast<ptrdiff_t>(dst_pitch_px) * bpp;
   auto* start = static_cast<uint8_t*>(dst);
   if (pitch < 0) start -= (rows - 1) * pitch;  // the top row of a bottom-up surface
   const int32_t family = hue_active ? 1 : 0;
-  const YuvVerticalDriver driver = doubled ? &vertical_double : &vertical_copy;
+  const ScaleClass cls = doubled ? SCALE_DOUBLE : SCALE_COPY;
+  const YuvVerticalDriver driver = yuv_rgb_vertical_drivers[cls];
   driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
-         v_plane, 0, 0, width, height, y_pitch, y_pitch / 2, conv.pair[family],
-         conv.interp[family]);
+         v_plane, 0, 0, width, height, y_pitch, y_pitch / 2,
+         yuv_rgb_pair_converters[family][format][cls],
+         yuv_rgb_interp_converters[family][format][cls]);
 }
-
-constexpr FrameConverters kRgb32Copy{{rgb32_pair_copy, rgb32_pair_hue_copy},
-                                     {rgb32_interp_copy, rgb32_interp_hue_copy}};
-constexpr FrameConverters kRgb24Copy{{rgb24_pair_copy, rgb24_pair_hue_copy},
-                                     {rgb24_interp_copy, rgb24_interp_hue_copy}};
-constexpr FrameConverters kRgb565Copy{{rgb565_pair_copy, rgb565_pair_hue_copy},
-                                      {rgb565_interp_copy, rgb565_interp_hue_copy}};
-constexpr FrameConverters kRgb555Copy{{rgb555_pair_copy, rgb555_pair_hue_copy},
-                                      {rgb555_interp_copy, rgb555_interp_hue_copy}};
-constexpr FrameConverters kRgb32Double{{rgb32_pair_double, rgb32_pair_hue_double},
-                                       {rgb32_interp_double, rgb32_interp_hue_double}};
-constexpr FrameConverters kRgb24Double{{rgb24_pair_double, rgb24_pair_hue_double},
-                                       {rgb24_interp_double, rgb24_interp_hue_double}};
-constexpr FrameConverters kRgb565Double{{rgb565_pair_double, rgb565_pair_hue_double},
-                                        {rgb565_interp_double, rgb565_interp_hue_double}};
-constexpr FrameConverters kRgb555Double{{rgb555_pair_double, rgb555_pair_hue_double},
-                                        {rgb555_interp_double, rgb555_interp_hue_double}};
 
 }  // namespace
 
-#define CK_YUV_FRAME_FUNCTION(name, conv, bpp, doubled)                                       \
-  void name(CK_YUV_FRAME_ARGS) noexcept {                                                     \
-    convert_frame(conv, bpp, doubled, y_plane, u_plane, v_plane, y_pitch, dst, width, height, \
-                  dst_pitch_px);                                                              \
+#define CK_YUV_FRAME_FUNCTION(name, format, doubled)                                         \
+  void name(CK_YUV_FRAME_ARGS) noexcept {                                                    \
+    convert_frame(format, doubled, y_plane, u_plane, v_plane, y_pitch, dst, width, height, \
+                  dst_pitch_px);                                                             \
   }
-CK_YUV_FRAME_FUNCTION(rgb32_frame_1x, kRgb32Copy, 4, false)
-CK_YUV_FRAME_FUNCTION(rgb24_frame_1x, kRgb24Copy, 3, false)
-CK_YUV_FRAME_FUNCTION(rgb565_frame_1x, kRgb565Copy, 2, false)
-CK_YUV_FRAME_FUNCTION(rgb555_frame_1x, kRgb555Copy, 2, false)
-CK_YUV_FRAME_FUNCTION(rgb32_frame_2x, kRgb32Double, 4, true)
-CK_YUV_FRAME_FUNCTION(rgb24_frame_2x, kRgb24Double, 3, true)
-CK_YUV_FRAME_FUNCTION(rgb565_frame_2x, kRgb565Double, 2, true)
-CK_YUV_FRAME_FUNCTION(rgb555_frame_2x, kRgb555Double, 2, true)
+CK_YUV_FRAME_FUNCTION(rgb32_frame_1x, FMT_RGB32, false)
+CK_YUV_FRAME_FUNCTION(rgb24_frame_1x, FMT_RGB24, false)
+CK_YUV_FRAME_FUNCTION(rgb565_frame_1x, FMT_RGB565, false)
+CK_YUV_FRAME_FUNCTION(rgb555_frame_1x, FMT_RGB555, false)
+CK_YUV_FRAME_FUNCTION(rgb32_frame_2x, FMT_RGB32, true)
+CK_YUV_FRAME_FUNCTION(rgb24_frame_2x, FMT_RGB24, true)
+CK_YUV_FRAME_FUNCTION(rgb565_frame_2x, FMT_RGB565, true)
+CK_YUV_FRAME_FUNCTION(rgb555_frame_2x, FMT_RGB555, true)
 #undef CK_YUV_FRAME_FUNCTION
 
 namespace {
