@@ -3,7 +3,8 @@
 # Usage: scripts/bootstrap.sh test|demo|bench|fuzz   (idempotent; needs root or sudo)
 set -euo pipefail
 
-common=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev)
+common=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
+  libjpeg62-turbo-dev libavformat-dev libavcodec-dev libavutil-dev)
 case "${1:-test}" in
   test|demo) wanted=("${common[@]}") ;;
   bench) wanted=("${common[@]}" libyuv-dev libswscale-dev) ;;
