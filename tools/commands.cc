@@ -7,7 +7,9 @@
 
 #include "error.h"
 #include "image_io.h"
+#include "jpeg_input.h"
 #include "library.h"
+#include "video_input.h"
 
 namespace tool {
 
@@ -54,9 +56,42 @@ std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& op
   return {v[0], v[1], v[2], v[3]};
 }
 
+void check_palette_choice(const std::string& choice) {
+  if (choice != "cube" && choice != "default") read_palette_file(choice);
+}
+
+ToolPalette read_installed_palette() {
+  ToolPalette p;
+  ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB8, COLOR_FORMAT_RGB32);
+  if (fn == nullptr) return p;
+  alignas(4) std::array<uint8_t, 256> slots{};
+  alignas(4) std::array<uint32_t, 256> rgb{};
+  for (int32_t s = 0; s < 256; ++s) slots[s] = static_cast<uint8_t>(s);
+  const SurfaceWindow dst{rgb.data(), 256, 1, 1024, 0, 0, 256, 1};
+  const SurfaceWindow src{slots.data(), 256, 1, 256, 0, 0, 256, 1};
+  if (lib::run_converter(fn, dst, src) != 0) return p;
+  for (int32_t s = 0; s < 256; ++s) {
+    const uint32_t c = rgb[s];  // 0x00RRGGBB; palette words are 0x00BBGGRR
+    p.colors[s] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
+  p.known = true;
+  p.description = "library default";
+  return p;
+}
+
 ToolPalette install_palette(const std::string& choice) {
   std::vector<uint32_t> colors;
   ToolPalette palette;
+  if (choice == "default") {
+    palette = read_installed_palette();
+    if (!palette.known) {
+      throw ToolError("--palette",
+                      "the library lacks rgb8_to_rgb32, so its default palette "
+                      "cannot be read: use --palette cube|FILE",
+                      kExitUsage);
+    }
+    return palette;
+  }
   if (choice == "cube") {
     colors.assign(256, 0);
     colors.resize(static_cast<size_t>(AddColorCube(0, colors.data())));
@@ -108,12 +143,24 @@ int run_info(const InfoOptions& o) {
   switch (sniff_file(o.file)) {
     case FileKind::Png: {
       const PngInfo p = inspect_png(o.file);
-      std::printf("%s: PNG, %dx%d, %s%s%s, %s; read as %s\n", o.file.c_str(), p.width, p.height,
-                  p.color ? "colour" : "grey", p.alpha ? " with alpha" : "",
-                  p.colormap ? " (palette)" : "", p.sixteen_bit ? "16-bit" : "8-bit",
+      std::printf("%s: PNG, %dx%d, %s%s%s, %d-bit%s; read as %s\n", o.file.c_str(), p.width,
+                  p.height, p.color ? "colour" : "grey", p.alpha ? " with alpha" : "",
+                  p.colormap ? " (palette)" : "", p.bit_depth,
+                  p.bit_depth == 16 && !p.gamma_tagged ? " (no gamma tag)" : "",
                   p.alpha ? "rgba32" : "rgb24");
       return 0;
     }
+    case FileKind::Jpeg: {
+      const JpegInfo j = inspect_jpeg(o.file);
+      const bool turned = j.orientation >= 5;
+      std::printf("%s: JPEG, %dx%d, %s, %s, orientation %d; read as rgb24 %dx%d\n", o.file.c_str(),
+                  j.width, j.height, j.color.c_str(), j.progressive ? "progressive" : "baseline",
+                  j.orientation, turned ? j.height : j.width, turned ? j.width : j.height);
+      return 0;
+    }
+    case FileKind::Video:
+      print_video_info(o.file);
+      return 0;
     case FileKind::Y4m: {
       Y4mReader reader(o.file);
       const Y4mHeader& h = reader.header();
@@ -135,7 +182,7 @@ int run_info(const InfoOptions& o) {
       break;
   }
   if (file_size(o.file) == 0) throw ToolError(o.file, "file is empty");
-  throw ToolError(o.file, "not a PNG or Y4M file (raw frames need --size WxH and --format NAME)");
+  throw ToolError(o.file, unknown_file_message());
 }
 
 }  // namespace tool

@@ -13,7 +13,9 @@ namespace tool {
 
 struct ConvertOptions {
   std::string input, output;
-  std::optional<std::string> to, format, size, scale, crop, palette;
+  std::optional<std::string> to, format, size, scale, crop, palette, start;
+  std::optional<int64_t> frames;  // at most this many frames
+  int64_t every = 1;              // every K-th frame from the start
   Request request;
   bool quiet = false;
 };
@@ -37,8 +39,16 @@ int run_formats();
 std::array<int32_t, 2> parse_size(const std::string& text, const std::string& option);
 std::array<int32_t, 4> parse_rect(const std::string& text, const std::string& option);
 
-// Installs a palette for 8-bit pixels: "cube" (AddColorCube on an empty list) or a
-// palette file. Returns what the tool now knows about the colours.
+// Installs a palette for 8-bit pixels: "cube" (AddColorCube on an empty list), a
+// palette file, or "default" (the library's built-in palette, read back). Returns what
+// the tool now knows about the colours.
 ToolPalette install_palette(const std::string& choice);
+
+// Checks a --palette value before any output exists: cube, default or a readable file.
+void check_palette_choice(const std::string& choice);
+
+// The palette in force in the library, read back through rgb8_to_rgb32 (unknown when
+// the library lacks that conversion).
+ToolPalette read_installed_palette();
 
 }  // namespace tool

@@ -1,17 +1,23 @@
-// `chromakit convert IN OUT`: reads PNG, Y4M or raw frames, runs the planned chain of
-// conversions on every frame and writes PNG files, one Y4M file or one raw file.
-// Builds on image_io.h for files, pipeline.h for conversions, pixels.h for PNG output.
+// `chromakit convert IN OUT`: reads PNG, JPEG, Y4M, video or raw frames, runs the
+// planned chain of conversions on every frame and writes PNG files, one Y4M file or
+// one raw file. Builds on sources.h for inputs, pipeline.h for conversions.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <numeric>
 
 #include "commands.h"
 #include "error.h"
 #include "image_io.h"
 #include "library.h"
+#include "sources.h"
 
 namespace tool {
 
@@ -77,89 +83,63 @@ std::string frame_path(const std::string& pattern, const Field& f, int64_t numbe
   return out;
 }
 
-// Draws a progress bar on standard error (only when it is a terminal).
+// A progress line on standard error while it is a terminal: frames done, the total
+// when known, frames per second and the time left.
 class Progress {
  public:
-  Progress(int64_t total, bool enabled)
-      : total_(total), enabled_(enabled && total > 1 && isatty(2)) {}
+  Progress(int64_t total, bool exact, bool enabled)
+      : total_(total), exact_(exact), enabled_(enabled && isatty(2)) {}
   void update(int64_t done) {
-    if (!enabled_) return;
-    const int width = 40;
-    const int filled = static_cast<int>(done * width / total_);
-    std::fprintf(stderr, "\r[%s%s] %lld/%lld frames", std::string(filled, '#').c_str(),
-                 std::string(width - filled, '.').c_str(), static_cast<long long>(done),
-                 static_cast<long long>(total_));
+    const double elapsed = seconds();
+    if (!enabled_ || elapsed - last_ < 0.1) return;
+    last_ = elapsed;
+    const double fps = elapsed > 0 ? done / elapsed : 0;
+    std::string line = "\r" + std::to_string(done);
+    if (total_ > 0) line += (exact_ ? "/" : "/~") + std::to_string(total_);
+    line += " frames";
+    char text[96];
+    std::snprintf(text, sizeof text, ", %.1f fps", fps);
+    line += text;
+    if (total_ > done && fps > 0) {
+      const int64_t left = std::llround((total_ - done) / fps);
+      std::snprintf(text, sizeof text, ", %lld:%02lld left", static_cast<long long>(left / 60),
+                    static_cast<long long>(left % 60));
+      line += text;
+    }
+    line += "\x1b[K";  // clear the rest of the line
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+    shown_ = true;
   }
   void finish() {
-    if (enabled_) std::fprintf(stderr, "\n");
+    if (shown_) std::fputs("\r\x1b[K", stderr);
+  }
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
 
  private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   int64_t total_;
-  bool enabled_;
+  bool exact_, enabled_, shown_ = false;
+  double last_ = -1;
 };
 
-// One source of frames, whatever the file kind.
-struct Source {
-  ColorFormatId format = COLOR_FORMAT_RGB24;
-  int32_t width = 0, height = 0;
-  int64_t frames = 1;
-  std::optional<Y4mHeader> y4m_header;
-  std::unique_ptr<Y4mReader> y4m;
-  std::unique_ptr<RawReader> raw;
-  std::optional<Frame> png;
-  bool png_done = false;
+// Frames written for a source of `frames` frames (-1 unknown) from the options.
+int64_t frames_to_write(int64_t frames, const ConvertOptions& o) {
+  if (frames < 0) return o.frames.value_or(-1);
+  int64_t n = (frames + o.every - 1) / o.every;
+  if (o.frames) n = std::min(n, *o.frames);
+  return n;
+}
 
-  bool next(Frame& frame) {
-    if (y4m) return y4m->next(frame);
-    if (raw) return raw->next(frame);
-    if (png_done) return false;
-    frame = std::move(*png);
-    png_done = true;
-    return true;
-  }
-};
-
-Source open_source(const ConvertOptions& o) {
-  Source src;
-  if (o.format || o.size) {
-    if (!o.format || !o.size)
-      throw usage_error(o.input, "raw input needs both --size WxH and --format NAME");
-    const FormatInfo& f = format_by_name(*o.format, "--format");
-    const auto size = parse_size(*o.size, "--size");
-    const Layout layout = make_layout(f.id, size[0], size[1], o.input);
-    src.format = f.id;
-    src.width = size[0];
-    src.height = size[1];
-    src.raw = std::make_unique<RawReader>(o.input, layout);
-    src.frames = src.raw->frame_count();
-    return src;
-  }
-  switch (sniff_file(o.input)) {
-    case FileKind::Png: {
-      src.png = read_png(o.input);
-      src.format = src.png->format();
-      src.width = src.png->width();
-      src.height = src.png->height();
-      return src;
-    }
-    case FileKind::Y4m: {
-      src.y4m = std::make_unique<Y4mReader>(o.input);
-      src.y4m_header = src.y4m->header();
-      src.format = COLOR_FORMAT_I420;
-      src.width = src.y4m_header->width;
-      src.height = src.y4m_header->height;
-      int64_t leftover = 0;
-      src.y4m->count_frames(src.frames, leftover);
-      if (src.frames == 0 && leftover == 0) throw ToolError(o.input, "Y4M file holds no frames");
-      return src;
-    }
-    case FileKind::Unknown:
-      break;
-  }
-  if (file_size(o.input) == 0) throw ToolError(o.input, "file is empty");
-  throw ToolError(o.input, "not a PNG or Y4M file (raw frames need --size WxH and --format NAME)");
+// "n:d" divided by k, reduced by the common factor.
+std::string divide_rate(const std::string& rate, int64_t k) {
+  const size_t colon = rate.find(':');
+  int64_t num = std::stoll(rate.substr(0, colon)), den = std::stoll(rate.substr(colon + 1)) * k;
+  const int64_t g = std::gcd(num, den);
+  if (g > 1) num /= g, den /= g;
+  return std::to_string(num) + ":" + std::to_string(den);
 }
 
 }  // namespace
@@ -170,6 +150,7 @@ int run_convert(ConvertOptions& o) {
   const std::string ext = extension(o.output);
   const OutKind kind = ext == "png" ? OutKind::Png : ext == "y4m" ? OutKind::Y4m : OutKind::Raw;
   const FormatInfo* to = o.to ? &format_by_name(*o.to, "--to") : nullptr;
+  if (o.palette) check_palette_choice(*o.palette);
   ColorFormatId target = COLOR_FORMAT_RGB24;
   switch (kind) {
     case OutKind::Png:
@@ -200,59 +181,53 @@ int run_convert(ConvertOptions& o) {
   if (o.scale) o.request.scale = parse_size(*o.scale, "--scale");
   if (o.crop) o.request.crop = parse_rect(*o.crop, "--crop");
   const Field field = kind == OutKind::Png ? find_field(o.output) : Field{};
-  if (o.palette && *o.palette != "cube" && *o.palette != "default") {
-    // Check the palette file now, before any output exists.
-    read_palette_file(*o.palette);
-  }
 
-  Source src = open_source(o);
+  std::optional<StartPoint> start;
+  if (o.start) start = parse_start(*o.start, "--start");
+  if (o.frames && *o.frames < 1) throw usage_error("--frames", "needs at least 1");
+  if (o.every < 1) throw usage_error("--every", "needs at least 1");
+
+  std::unique_ptr<FrameSource> src = open_source(SourceRequest{o.input, o.format, o.size});
   if (o.request.crop) {
     const auto [x, y, w, h] = *o.request.crop;
-    if (int64_t{x} + w > src.width || int64_t{y} + h > src.height) {
-      throw ToolError(o.input, "crop " + *o.crop + " does not fit the " +
-                                   std::to_string(src.width) + "x" + std::to_string(src.height) +
-                                   " picture");
+    if (int64_t{x} + w > src->width || int64_t{y} + h > src->height) {
+      throw ToolError(o.input,
+                      "crop " + *o.crop + " does not fit the " + std::to_string(src->width) + "x" +
+                          std::to_string(src->height) + " picture",
+                      kExitUsage);
     }
   }
-  const Plan plan = plan_conversion(src.format, src.width, src.height, o.request, o.input);
+  const Plan plan = plan_conversion(src->format, src->width, src->height, o.request, o.input);
 
   // 8-bit pixels need known colours: install a palette (the cube unless told otherwise).
   ToolPalette palette;
   const bool eight_bit =
-      plan.uses_rgb8() || src.format == COLOR_FORMAT_RGB8 || target == COLOR_FORMAT_RGB8;
-  if (eight_bit || o.palette) {
-    const std::string choice = o.palette.value_or("cube");
-    if (choice == "default") {
-      if (src.format == COLOR_FORMAT_RGB8) {
-        throw usage_error("--palette",
-                          "rgb8 input needs the colours of its indices: --palette cube|FILE");
-      }
-      if (kind == OutKind::Png && target == COLOR_FORMAT_RGB8) {
-        throw usage_error(
-            "--palette",
-            "PNG output of rgb8 needs a palette the tool installs: --palette cube|FILE");
-      }
-    } else {
-      palette = install_palette(choice);
-    }
-  }
+      plan.uses_rgb8() || src->format == COLOR_FORMAT_RGB8 || target == COLOR_FORMAT_RGB8;
+  if (eight_bit || o.palette) palette = install_palette(o.palette.value_or("cube"));
+  if (start) src->seek(*start, o.input);
 
+  const int64_t total = frames_to_write(src->frames, o);
   if (!o.quiet) {
-    std::printf("%s: %dx%d %s, %lld frame%s: %s -> %dx%d %s\n", o.input.c_str(), src.width,
-                src.height, format_name(src.format).c_str(), static_cast<long long>(src.frames),
-                src.frames == 1 ? "" : "s", plan.describe().c_str(), plan.width, plan.height,
-                format_name(target).c_str());
+    const std::string count = total < 0
+                                  ? ""
+                                  : ", " + std::string(src->frames_exact ? "" : "about ") +
+                                        std::to_string(total) + " frame" + (total == 1 ? "" : "s");
+    std::printf("%s: %dx%d %s %s%s: %s -> %dx%d %s\n", o.input.c_str(), src->width, src->height,
+                src->kind.c_str(), format_name(src->format).c_str(), count.c_str(),
+                plan.describe().c_str(), plan.width, plan.height, format_name(target).c_str());
   }
 
   Runner runner(plan, o.request, o.input);
+  runner.set_color(src->color);
   std::vector<std::string> written;  // PNG files of this run, removed on failure
   try {
     std::unique_ptr<Y4mWriter> y4m;
     std::unique_ptr<OutputFile> raw;
     if (kind == OutKind::Y4m) {
-      Y4mHeader header = src.y4m_header.value_or(Y4mHeader{});
+      Y4mHeader header = src->y4m_header.value_or(Y4mHeader{});
       header.width = plan.width;
       header.height = plan.height;
+      if (o.every > 1) header.frame_rate = divide_rate(header.frame_rate, o.every);
       y4m = std::make_unique<Y4mWriter>(o.output, header);
     } else if (kind == OutKind::Raw) {
       raw = std::make_unique<OutputFile>(o.output);
@@ -260,16 +235,16 @@ int run_convert(ConvertOptions& o) {
     // Several PNG frames without a field in the name get one before the extension.
     std::string pattern = o.output;
     Field png_field = field;
-    if (kind == OutKind::Png && png_field.pos == std::string::npos && src.frames > 1) {
+    if (kind == OutKind::Png && png_field.pos == std::string::npos && total != 1) {
       pattern.insert(pattern.size() - 4, "-%04d");
       png_field = find_field(pattern);
     }
-    Progress progress(src.frames, !o.quiet);
+    Progress progress(total, src->frames_exact, !o.quiet && total != 1);
     std::vector<uint8_t> packed;
     Frame frame;
-    if (src.raw) frame = Frame(make_layout(src.format, src.width, src.height, o.input));
-    int64_t n = 0;
-    while (src.next(frame)) {
+    int64_t n = 0, read = 0;
+    while ((!o.frames || n < *o.frames) && src->next(frame)) {
+      if (read++ % o.every != 0) continue;
       const Frame& result = runner.run(frame);
       ++n;
       if (kind == OutKind::Png) {
@@ -292,11 +267,23 @@ int run_convert(ConvertOptions& o) {
       progress.update(n);
     }
     progress.finish();
+    if (n == 0)
+      throw ToolError(o.input, "no frames to write (--start is past the end)", kExitUsage);
+    if (kind == OutKind::Png && n == 1 && png_field.pos != field.pos) {
+      // A single frame after all (its count was not known): give it the name asked for.
+      if (std::rename(written[0].c_str(), o.output.c_str()) != 0)
+        throw ToolError(o.output, "cannot write output: " + std::string(std::strerror(errno)));
+      written[0] = o.output;
+      pattern = o.output;
+    }
     if (y4m) y4m->commit();
     if (raw) raw->commit();
     if (!o.quiet) {
-      std::printf("wrote %lld frame%s to %s\n", static_cast<long long>(n), n == 1 ? "" : "s",
-                  kind == OutKind::Png && n > 1 ? pattern.c_str() : o.output.c_str());
+      const double s = progress.seconds();
+      std::printf("wrote %lld frame%s to %s in %.2f s (%.1f fps)\n", static_cast<long long>(n),
+                  n == 1 ? "" : "s",
+                  kind == OutKind::Png && n > 1 ? pattern.c_str() : o.output.c_str(), s,
+                  s > 0 ? n / s : 0.0);
     }
   } catch (...) {
     for (const auto& path : written) std::remove(path.c_str());

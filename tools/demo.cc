@@ -53,27 +53,6 @@ std::string scale_text(double s) {
   return buf;
 }
 
-// The palette in force, read back through the library: an 8-bit row holding every
-// slot, converted to 32-bit pixels. Before any SetPalette it is the built-in palette.
-ToolPalette read_installed_palette() {
-  ToolPalette p;
-  ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB8, COLOR_FORMAT_RGB32);
-  if (fn == nullptr) return p;
-  alignas(4) std::array<uint8_t, 256> slots{};
-  alignas(4) std::array<uint32_t, 256> rgb{};
-  for (int32_t s = 0; s < 256; ++s) slots[s] = static_cast<uint8_t>(s);
-  const SurfaceWindow dst{rgb.data(), 256, 1, 1024, 0, 0, 256, 1};
-  const SurfaceWindow src{slots.data(), 256, 1, 256, 0, 0, 256, 1};
-  if (lib::run_converter(fn, dst, src) != 0) return p;
-  for (int32_t s = 0; s < 256; ++s) {
-    const uint32_t c = rgb[s];  // 0x00RRGGBB; palette words are 0x00BBGGRR
-    p.colors[s] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  }
-  p.known = true;
-  p.description = "library default";
-  return p;
-}
-
 // Runs `runner` once for the result, then again until about 30 ms have passed, and
 // returns the mean time of the repeats in milliseconds.
 template <class F>
@@ -90,21 +69,27 @@ double time_per_frame(F&& once) {
   return elapsed / n;
 }
 
-// PSNR of a result against the test picture. A scaled result is first brought back
-// to the picture's size by the library's own scaler (rgb32_to_rgb32), so the figure is
-// that of a round trip: what the scaling keeps, plus the conversion's own error.
+// PSNR of a result against the test picture, measured over the round trip: picture
+// pixel (x, y) is compared with result pixel (x * D / S, y * D / S), the position where
+// the library's scalers show source sample x unchanged (they place sample k at the
+// start of its span: at 2x on 2k, at 3x on 3k). A scaling that keeps the picture's
+// values therefore shows as exact (99 dB); a resampling shrink would read the averages
+// between them instead. A smaller result has dropped pixels: it is brought back by
+// bilinear resampling.
 double round_trip_psnr(const RgbImage& result, const RgbImage& original) {
   if (result.width == original.width && result.height == original.height)
     return psnr(result, original);
-  ConverterFn fn = lib::find_converter(COLOR_FORMAT_RGB32, COLOR_FORMAT_RGB32);
-  if (fn != nullptr) {
-    const Frame src = rgb_to_frame(result, COLOR_FORMAT_RGB32);
-    Frame back(make_layout(COLOR_FORMAT_RGB32, original.width, original.height, "demo"));
-    if (lib::run_converter(fn, back.picture_window(), src.picture_window()) == 0) {
-      return psnr(frame_to_rgb(back, ToolPalette{}), original);
+  if (result.width < original.width || result.height < original.height)
+    return psnr(resample(result, original.width, original.height), original);
+  RgbImage back(original.width, original.height);
+  for (int32_t y = 0; y < back.height; ++y) {
+    const int32_t ry = static_cast<int32_t>(int64_t{y} * result.height / original.height);
+    for (int32_t x = 0; x < back.width; ++x) {
+      const int32_t rx = static_cast<int32_t>(int64_t{x} * result.width / original.width);
+      std::memcpy(back.at(x, y), result.at(rx, ry), 3);
     }
   }
-  return psnr(resample(result, original.width, original.height), original);
+  return psnr(back, original);
 }
 
 std::string short_reason(const std::string& message) {
@@ -293,8 +278,8 @@ int run_demo(const DemoOptions& options) {
   }
   write_png(options.out_dir + "/contact_sheet.png", contact_sheet(original, rows, cells));
   std::printf(
-      "\nPSNR: against the test picture; scaled results are first scaled back to its size by the\n"
-      "library (rgb32_to_rgb32), so the figure is that of the round trip.\n");
+      "\nPSNR: against the test picture, over the round trip: each picture pixel is compared with\n"
+      "the result pixel where the scaler placed it (99 dB = exact).\n");
   std::printf("Adjusted row: brightness %.2f, contrast %.2f, saturation %.2f, hue %.2f.\n",
               kAdjust[0], kAdjust[1], kAdjust[2], kAdjust[3]);
   std::printf(

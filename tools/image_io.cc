@@ -5,6 +5,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,12 +76,36 @@ constexpr size_t kHeaderLimit = 4096;
 
 FileKind sniff_file(const std::string& path) {
   FilePtr f(open_input(path));
-  uint8_t head[10] = {};
+  uint8_t head[12] = {};
   const size_t n = std::fread(head, 1, sizeof head, f.get());
   if (std::ferror(f.get())) throw ToolError(path, "cannot read: " + system_error());
   if (n >= 8 && png_sig_cmp(head, 0, 8) == 0) return FileKind::Png;
+  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return FileKind::Jpeg;
   if (n >= 10 && std::memcmp(head, "YUV4MPEG2 ", 10) == 0) return FileKind::Y4m;
+  static const uint8_t kMatroska[4] = {0x1A, 0x45, 0xDF, 0xA3};
+  static const uint8_t kMpegPack[4] = {0x00, 0x00, 0x01, 0xBA};
+  if (n >= 8 && (std::memcmp(head + 4, "ftyp", 4) == 0 || std::memcmp(head + 4, "moov", 4) == 0))
+    return FileKind::Video;  // MP4, MOV, 3GP
+  if (n >= 4 && (std::memcmp(head, kMatroska, 4) == 0 || std::memcmp(head, kMpegPack, 4) == 0 ||
+                 std::memcmp(head, "OggS", 4) == 0 || std::memcmp(head, "FLV\x01", 4) == 0 ||
+                 std::memcmp(head, "nut/", 4) == 0))
+    return FileKind::Video;
+  if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0)
+    return FileKind::Video;
   return FileKind::Unknown;
+}
+
+std::string unknown_file_message() {
+  std::string kinds = "PNG";
+#ifdef CK_TOOL_JPEG
+  kinds += ", JPEG";
+#endif
+#ifdef CK_TOOL_VIDEO
+  kinds += ", Y4M or video";
+#else
+  kinds += " or Y4M";
+#endif
+  return "not a " + kinds + " file (raw frames need --size WxH and --format NAME)";
 }
 
 int64_t file_size(const std::string& path) {
@@ -109,6 +134,38 @@ void begin_png(const std::string& path, PngImage& png) {
 
 }  // namespace
 
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunks before the image data: the sample depth from IHDR and whether a gamma tag
+// is present (libpng's simplified reader does not tell either).
+void scan_png_chunks(const std::string& path, PngInfo& info) {
+  FilePtr f(open_input(path));
+  uint8_t head[8];
+  if (std::fread(head, 1, 8, f.get()) != 8) return;
+  for (int chunk = 0; chunk < 10000; ++chunk) {
+    uint8_t h[8];
+    if (std::fread(h, 1, 8, f.get()) != 8) return;
+    const uint32_t length = be32(h);
+    const std::string type(reinterpret_cast<const char*>(h + 4), 4);
+    if (type == "IDAT" || type == "IEND" || length > 0x7FFFFFFF) return;
+    if (type == "IHDR" && length >= 13) {
+      uint8_t ihdr[13];
+      if (std::fread(ihdr, 1, 13, f.get()) != 13) return;
+      info.bit_depth = ihdr[8];
+      if (std::fseek(f.get(), static_cast<long>(length - 13 + 4), SEEK_CUR) != 0) return;
+      continue;
+    }
+    if (type == "gAMA" || type == "sRGB" || type == "iCCP") info.gamma_tagged = true;
+    if (std::fseek(f.get(), static_cast<long>(length) + 4, SEEK_CUR) != 0) return;
+  }
+}
+
+}  // namespace
+
 PngInfo inspect_png(const std::string& path) {
   PngImage png;
   begin_png(path, png);
@@ -117,8 +174,8 @@ PngInfo inspect_png(const std::string& path) {
   info.height = static_cast<int32_t>(png.image.height);
   info.color = (png.image.format & PNG_FORMAT_FLAG_COLOR) != 0;
   info.alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  info.sixteen_bit = (png.image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
   info.colormap = (png.image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  scan_png_chunks(path, info);
   return info;
 }
 
@@ -132,13 +189,42 @@ Frame read_png(const std::string& path) {
                               std::to_string(kMaxSide) + " on each side)");
   }
   const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  png.image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  const int32_t channels = alpha ? 4 : 3;
+  PngInfo info;
+  scan_png_chunks(path, info);
   Frame frame(make_layout(alpha ? COLOR_FORMAT_RGBA32 : COLOR_FORMAT_RGB24,
                           static_cast<int32_t>(png.image.width),
                           static_cast<int32_t>(png.image.height), path));
-  // One 8-bit component per byte, so the row stride in components is the pitch.
-  if (!png_image_finish_read(&png.image, nullptr, frame.base(), frame.layout.pitch, nullptr)) {
-    throw ToolError(path, std::string("PNG data is damaged or truncated: ") + png.image.message);
+  if (info.bit_depth == 16 && !info.gamma_tagged) {
+    // The simplified reader takes untagged 16-bit samples as linear light and would
+    // gamma-encode them on the way to 8 bits. Read them unchanged as 16-bit
+    // "linear" values instead (alpha premultiplied, which is undone) and round to 8 bits.
+    png.image.format = (alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR) | PNG_FORMAT_FLAG_LINEAR;
+    const size_t row = size_t{png.image.width} * channels;
+    std::vector<uint16_t> wide(row * png.image.height);
+    if (!png_image_finish_read(&png.image, nullptr, wide.data(), static_cast<png_int_32>(row),
+                               nullptr)) {
+      throw ToolError(path, std::string("PNG data is damaged or truncated: ") + png.image.message);
+    }
+    for (uint32_t y = 0; y < png.image.height; ++y) {
+      const uint16_t* in = wide.data() + y * row;
+      uint8_t* out = frame.base() + int64_t{y} * frame.layout.pitch;
+      for (size_t i = 0; i < row; i += channels) {
+        const uint32_t a = alpha ? in[i + 3] : 65535;
+        for (int32_t c = 0; c < channels; ++c) {
+          uint32_t v = in[i + c];
+          if (c < 3 && a != 65535)
+            v = a == 0 ? 0 : std::min<uint32_t>(65535, (v * 65535 + a / 2) / a);
+          out[i + c] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+        }
+      }
+    }
+  } else {
+    png.image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    // One 8-bit component per byte, so the row stride in components is the pitch.
+    if (!png_image_finish_read(&png.image, nullptr, frame.base(), frame.layout.pitch, nullptr)) {
+      throw ToolError(path, std::string("PNG data is damaged or truncated: ") + png.image.message);
+    }
   }
   replicate_edges(frame, frame.width(), frame.height());
   return frame;

@@ -27,20 +27,27 @@ struct RgbImage {
   }
 };
 
-enum class FileKind { Png, Y4m, Unknown };
+enum class FileKind { Png, Jpeg, Y4m, Video, Unknown };
 
-// Reads the first bytes; throws "cannot open ..." when the file is unreadable.
+// Reads the first bytes; throws "cannot open ..." when the file is unreadable. Video
+// means the signature of a container the video input opens (MP4/MOV, Matroska/WebM,
+// AVI, MPEG, Ogg, FLV, NUT), whether or not that input is built in.
 FileKind sniff_file(const std::string& path);
+// "not a PNG, JPEG, Y4M or video file (...)", naming the inputs this build reads.
+std::string unknown_file_message();
 int64_t file_size(const std::string& path);
 
 // ---- PNG ----
 struct PngInfo {
   int32_t width = 0, height = 0;
-  bool color = false, alpha = false, sixteen_bit = false, colormap = false;
+  int32_t bit_depth = 8;  // of the samples (palette indices for a palette PNG)
+  bool color = false, alpha = false, colormap = false;
+  bool gamma_tagged = false;  // has a gAMA, sRGB or iCCP chunk
 };
 PngInfo inspect_png(const std::string& path);
 // An RGB PNG becomes rgb24 (bytes B G R), one with alpha rgba32 (bytes B G R A).
-// Grey and palette PNGs are expanded to RGB.
+// Grey and palette PNGs are expanded to RGB. 16-bit samples are reduced to 8 bits; a
+// file without a gamma tag (gAMA, sRGB, iCCP) is taken as already gamma-encoded.
 Frame read_png(const std::string& path);
 void write_png(const std::string& path, const RgbImage& image);
 

@@ -1,7 +1,9 @@
 // chromakit: the command line of the chromakit library (demo, convert, formats, info).
 // Builds on CLI11 for parsing; every command is in its own file.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands.h"
 #include "error.h"
@@ -23,6 +25,25 @@ int parse_chroma_mode(const std::string& text) {
   }
   throw tool::usage_error("--chroma-mode",
                           "'" + text + "' is not average, top or bottom (0, 1, 2)");
+}
+
+// A finite number, and within [low, high] when they are given: "nan" and "inf" are
+// refused, which a plain range check lets through.
+CLI::Validator finite_number(double low = -HUGE_VAL, double high = HUGE_VAL) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(v))
+          return "'" + text + "' is not a number";
+        if (v < low || v > high) {
+          char range[64];
+          std::snprintf(range, sizeof range, "%g to %g", low, high);
+          return "'" + text + "' is not in " + range;
+        }
+        return "";
+      },
+      "");
 }
 
 }  // namespace
@@ -47,8 +68,9 @@ int main(int argc, char** argv) {
   float sharpen = 0;
   CLI::App* convert_cmd = app.add_subcommand(
       "convert",
-      "Convert IN to OUT. IN: PNG (RGB or RGBA), Y4M (8-bit 4:2:0), or raw frames with --size and "
-      "--format. OUT by extension: .png (one file per frame; a field such as %04d numbers them), "
+      "Convert IN to OUT. IN: PNG, JPEG, Y4M (8-bit 4:2:0), video (MP4, MKV, WebM, AVI ... with "
+      "8-bit 4:2:0 frames), or raw frames with --size and --format. OUT by extension: .png (one "
+      "file per frame; a field such as %04d numbers them, else -0001, -0002 ... go before .png), "
       ".y4m, anything else raw (format from --to or the extension, e.g. .rgb565; .yuv is i420)");
   convert_cmd->add_option("IN", conv.input, "Input file")->required();
   convert_cmd->add_option("OUT", conv.output, "Output file or PNG name pattern")->required();
@@ -58,21 +80,29 @@ int main(int argc, char** argv) {
   convert_cmd->add_option("--scale", conv.scale, "Output size, WxH (RGB outputs scale directly)");
   convert_cmd->add_option("--crop", conv.crop, "Source rectangle X,Y,W,H");
   convert_cmd->add_option("--brightness", conv.request.adjust[0], "Brightness, -1..1")
-      ->check(CLI::Range(-1.0f, 1.0f));
+      ->check(finite_number(-1, 1));
   convert_cmd->add_option("--contrast", conv.request.adjust[1], "Contrast, -1..1")
-      ->check(CLI::Range(-1.0f, 1.0f));
+      ->check(finite_number(-1, 1));
   convert_cmd->add_option("--saturation", conv.request.adjust[2], "Saturation, -1..1")
-      ->check(CLI::Range(-1.0f, 1.0f));
+      ->check(finite_number(-1, 1));
   convert_cmd->add_option("--hue", conv.request.adjust[3], "Hue, -1..1 (-135..135 degrees)")
-      ->check(CLI::Range(-1.0f, 1.0f));
+      ->check(finite_number(-1, 1));
   CLI::Option* chroma_opt = convert_cmd->add_option(
       "--chroma-mode", chroma_mode,
       "RGB to YUV chroma from the 2x2 average, the top row or the bottom row: average|top|bottom");
   CLI::Option* sharpen_opt =
-      convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength");
-  convert_cmd->add_option("--palette", conv.palette,
-                          "Palette for 8-bit pixels: cube (default), default (the library's own), "
-                          "or a file of 'R G B' lines");
+      convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength")
+          ->check(finite_number());
+  convert_cmd->add_option(
+      "--palette", conv.palette,
+      "Palette for 8-bit pixels: cube (a colour cube, used when this is not given), default (the "
+      "library's built-in palette), or a file: a GIMP .gpl palette, or one colour a line as "
+      "'R G B' or '#RRGGBB' (at most 256)");
+  convert_cmd->add_option("--start", conv.start,
+                          "Start at a frame number (12, counting from 0) or a time (2.5s, 1:30, "
+                          "0:01:02.5)");
+  convert_cmd->add_option("--frames", conv.frames, "Write at most N frames");
+  convert_cmd->add_option("--every", conv.every, "Keep every K-th frame (from --start)");
   convert_cmd->add_flag("-q,--quiet", conv.quiet, "No summary and no progress bar");
 
   tool::InfoOptions info;
@@ -91,8 +121,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "chromakit: %s\nRun 'chromakit --help' for the commands and options.\n",
-                 e.what());
+    std::fprintf(stderr, "chromakit: %s (see chromakit --help)\n", e.what());
     return tool::kExitUsage;
   }
 

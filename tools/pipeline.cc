@@ -2,7 +2,9 @@
 // Builds on library.h for converters and frame.h for buffers.
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -80,17 +82,21 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
       // into i420. Other layouts become i420 first.
       if (format != COLOR_FORMAT_I420 && format != COLOR_FORMAT_YV12) {
         if (!lib::find_converter(format, COLOR_FORMAT_I420)) {
-          throw ToolError(subject, "cannot crop " + format_name(format) +
-                                       " at an odd position: the library has no " +
-                                       format_name(format) + " to i420 conversion");
+          throw ToolError(subject,
+                          "cannot crop " + format_name(format) +
+                              " at an odd position: the library has no " + format_name(format) +
+                              " to i420 conversion",
+                          kExitUsage);
         }
         plan.steps.push_back(convert_step(format, COLOR_FORMAT_I420, false, false));
         format = COLOR_FORMAT_I420;
       }
       Step st = convert_step(format, COLOR_FORMAT_I420, false, false);
       if (!st.fn) {
-        throw ToolError(subject, "cannot crop at an odd position: the library has no " +
-                                     format_name(format) + " to i420 conversion");
+        throw ToolError(subject,
+                        "cannot crop at an odd position: the library has no " +
+                            format_name(format) + " to i420 conversion",
+                        kExitUsage);
       }
       st.crops = true;
       plan.steps.push_back(st);
@@ -153,7 +159,7 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
     if (need_scale) what += " with scaling";
     if (request.adjusting()) what += " with colour adjustments";
     if (request.sharpen) what += " with sharpening";
-    throw ToolError(subject, "the library has no conversion from " + what);
+    throw ToolError(subject, "the library has no conversion from " + what, kExitUsage);
   }
   std::vector<Step> chain;
   for (State s = goal; s.key() != start.key();) {
@@ -167,10 +173,56 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
   return plan;
 }
 
-void check_status(int32_t status, const std::string& converter, const std::string& subject) {
-  if (status == 0) return;
-  throw ToolError(subject, "conversion rejected by the library (" + converter + " returned " +
-                               std::to_string(status) + ")");
+namespace {
+
+// A frame at least w x h holding `src` at its origin, edges replicated beyond it: room
+// for a conversion whose even-sized rectangle reaches one past the picture.
+Frame extended_copy(const Frame& src, int32_t w, int32_t h, const std::string& subject) {
+  Frame out(make_layout(src.format(), w, h, subject));
+  for (size_t i = 0; i < src.layout.planes.size(); ++i) {
+    const PlaneLayout& sp = src.layout.planes[i];
+    const PlaneLayout& dp = out.layout.planes[i];
+    for (int32_t r = 0; r < sp.mem_rows; ++r) {
+      std::memcpy(out.base() + dp.mem_offset + int64_t{r} * dp.mem_pitch,
+                  src.base() + sp.mem_offset + int64_t{r} * sp.mem_pitch, sp.mem_row_bytes);
+    }
+  }
+  replicate_edges(out, src.width(), src.height());
+  return out;
+}
+
+std::string settings_text(const Request& r) {
+  std::string s;
+  auto add = [&](const std::string& part) { s += (s.empty() ? " with " : ", ") + part; };
+  if (r.crop) {
+    const auto [x, y, w, h] = *r.crop;
+    add("--crop " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+        std::to_string(h));
+  }
+  if (r.scale)
+    add("--scale " + std::to_string((*r.scale)[0]) + "x" + std::to_string((*r.scale)[1]));
+  if (r.chroma_mode) add("--chroma-mode " + std::to_string(*r.chroma_mode));
+  if (r.adjusting()) add("colour adjustments");
+  return s;
+}
+
+}  // namespace
+
+void Runner::set_color(const ColorDescription& color) {
+  // Only a conversion from YUV to RGB reads the matrix and the range.
+  bool interprets = false;
+  for (const auto& st : plan_.steps) {
+    interprets |= st.kind == Step::kConvert && st.source != COLOR_FORMAT_PLANES &&
+                  !is_rgb(st.source) && is_rgb(st.target);
+  }
+  const bool other_matrix = !color.matrix.empty() && color.matrix != "bt601";
+  if (!interprets || (!other_matrix && !color.full_range)) return;
+  std::string says = color.full_range ? "full range" : "studio range";
+  if (other_matrix) says += ", " + color.matrix;
+  std::fprintf(stderr,
+               "chromakit: %s: note: the input says %s; converted as BT.601 studio range, the "
+               "only colours the library converts for now\n",
+               subject_.c_str(), says.c_str());
 }
 
 Runner::Runner(Plan plan, Request request, std::string subject)
@@ -250,17 +302,31 @@ const Frame& Runner::run(const Frame& input) {
           dst = out.picture_window();
           src = cur->window(0, 0, w, h);
         } else if (st.crops) {
-          // Even sizes inside the source surface; the rest is replicated afterwards.
-          valid_w = std::min(out.layout.surface_width, cur->layout.surface_width - sx) & ~1;
-          valid_h = std::min(out.layout.surface_height, cur->layout.surface_height - sy) & ~1;
-          dst = out.window(0, 0, valid_w, valid_h);
-          src = cur->window(sx, sy, valid_w, valid_h);
+          // The library copies even-sized rectangles: convert the whole padded result.
+          // When that reaches past the source surface (an odd origin near the right or
+          // bottom edge), convert from a copy with the edges replicated one further.
+          const int32_t need_w = sx + out.layout.surface_width;
+          const int32_t need_h = sy + out.layout.surface_height;
+          if (need_w > cur->layout.surface_width || need_h > cur->layout.surface_height) {
+            extended_ = extended_copy(*cur, std::max(need_w, cur->width()),
+                                      std::max(need_h, cur->height()), subject_);
+            cur = &extended_;
+          }
+          dst = out.padded_window();
+          src = cur->window(sx, sy, out.layout.surface_width, out.layout.surface_height);
         } else {
           // 4:2:0 and 4:2:2 targets convert whole 2 x 2 blocks: use the padded surfaces.
           dst = out.padded_window();
           src = cur->padded_window();
         }
-        check_status(lib::run_converter(st.fn, dst, src), st.name, subject_);
+        const int32_t status = lib::run_converter(st.fn, dst, src);
+        if (status != 0) {
+          throw ToolError(subject_,
+                          "the library cannot convert this " + std::to_string(cur->width()) + "x" +
+                              std::to_string(cur->height()) + " " + format_name(st.source) +
+                              " picture to " + format_name(st.target) + settings_text(request_),
+                          kExitUsage);
+        }
         if (valid_w != out.layout.surface_width || valid_h != out.layout.surface_height) {
           replicate_edges(out, valid_w, valid_h);
         }

@@ -25,6 +25,13 @@ struct Request {
   bool adjusting() const { return adjust != std::array<float, 4>{}; }
 };
 
+// What an input says about its YUV samples: the colour matrix and the range. The tool
+// hands every input's description to the conversion step here, in one place.
+struct ColorDescription {
+  std::string matrix;       // "bt601", "bt709", "bt2020" ...; empty when the input is silent
+  bool full_range = false;  // full range (0..255) rather than studio range
+};
+
 struct Step {
   enum Kind { kConvert, kCropCopy, kSharpen, kDropAlpha } kind = kConvert;
   ColorFormatId source = 0, target = 0;
@@ -52,6 +59,9 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
 class Runner {
  public:
   Runner(Plan plan, Request request, std::string subject);
+  // Takes the input's colour description. The library converts BT.601 studio range
+  // only: anything else is said once on standard error when the plan interprets YUV.
+  void set_color(const ColorDescription& color);
   // Converts one frame; the result stays valid until the next call.
   const Frame& run(const Frame& input);
   const Plan& plan() const { return plan_; }
@@ -61,10 +71,8 @@ class Runner {
   Request request_;
   std::string subject_;
   std::vector<Frame> frames_;
+  Frame extended_;  // the source of an odd-origin crop, extended past its edges
   bool warned_filter_ = false;
 };
-
-// Checks a converter's status and throws the tool's message for a rejection.
-void check_status(int32_t status, const std::string& converter, const std::string& subject);
 
 }  // namespace tool

@@ -192,12 +192,16 @@ std::vector<uint32_t> read_palette_file(const std::string& path) {
     const std::string text = line.substr(start);
     const std::string where = "palette line " + std::to_string(line_no);
     uint32_t r = 0, g = 0, b = 0;
-    if (text[0] == '#' && text.size() >= 7 &&
-        text.find_first_not_of("0123456789abcdefABCDEF", 1) >= 7) {
+    const bool hex = text[0] == '#' && text.size() >= 7 &&
+                     text.find_first_not_of("0123456789abcdefABCDEF", 1) >= 7;
+    const bool skipped = !hex && (text[0] == '#' || text.rfind("GIMP Palette", 0) == 0 ||
+                                  text.rfind("Name:", 0) == 0 || text.rfind("Columns:", 0) == 0);
+    if (!skipped && colors.size() == 256)
+      throw ToolError(path, "palette has too many colours (more than 256)");
+    if (hex) {
       const uint32_t v = static_cast<uint32_t>(std::stoul(text.substr(1, 6), nullptr, 16));
       r = v >> 16, g = (v >> 8) & 255, b = v & 255;
-    } else if (text[0] == '#' || text.rfind("GIMP Palette", 0) == 0 ||
-               text.rfind("Name:", 0) == 0 || text.rfind("Columns:", 0) == 0) {
+    } else if (skipped) {
       continue;
     } else {
       std::istringstream fields(text);
@@ -208,7 +212,6 @@ std::vector<uint32_t> read_palette_file(const std::string& path) {
       }
       r = static_cast<uint32_t>(vr), g = static_cast<uint32_t>(vg), b = static_cast<uint32_t>(vb);
     }
-    if (colors.size() == 256) throw ToolError(path, "palette has more than 256 colours");
     colors.push_back(b << 16 | g << 8 | r);
   }
   if (colors.empty()) throw ToolError(path, "palette file holds no colours");

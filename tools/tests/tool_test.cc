@@ -2,6 +2,7 @@
 // files; results are compared with direct calls of the library's converters.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +324,12 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
   write_bytes(path("odd.raw"), pattern_bytes(100, 3));
   fs::create_directory(path("folder"));
   std::ofstream(path("pal.txt")) << "0 0 0\n300 0 0\n";
+  {
+    std::ofstream pal(path("pal257.txt"));
+    for (int i = 0; i <= 256; ++i) pal << i << " " << i << " " << i << "\n";
+  }
+  const std::string nul("YUV4MPEG2 W16 H16 Q\0zz\nFRAME\n", 29);
+  write_bytes(path("nul.y4m"), std::vector<uint8_t>(nul.begin(), nul.end()));
 
   const std::string d = dir_.string() + "/";
   const std::vector<ErrorCase> cases = {
@@ -334,10 +341,7 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
        {"convert", d + "folder", d + "out.png"},
        "folder: cannot open: is a directory",
        1},
-      {"not PNG or Y4M",
-       {"convert", d + "junk.bin", d + "out.png"},
-       "junk.bin: not a PNG or Y4M file",
-       1},
+      {"not PNG or Y4M", {"convert", d + "junk.bin", d + "out.png"}, "junk.bin: not a PNG, ", 1},
       {"truncated PNG",
        {"convert", d + "cut.png", d + "out.png"},
        "cut.png: PNG data is damaged or truncated",
@@ -381,7 +385,7 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
       {"crop outside",
        {"convert", d + "good.png", d + "out.png", "--crop", "10,10,20,8"},
        "good.png: crop 10,10,20,8 does not fit the 20x16 picture",
-       1},
+       2},
       {"scale of zero",
        {"convert", d + "good.png", d + "out.png", "--scale", "0x10"},
        "--scale: size 0x10 does not fit",
@@ -405,11 +409,39 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
       {"no such conversion",
        {"convert", d + "odd.raw", d + "out.png", "--format", "yuy2", "--size", "10x5"},
        "odd.raw: the library has no conversion from yuy2 to rgb24",
-       1},
+       2},
+      {"unsupported target",
+       {"convert", d + "good.png", d + "out.raw", "--to", "nv12"},
+       "good.png: the library has no conversion from rgb24 to nv12",
+       2},
       {"rejected by the library",
        {"convert", d + "good.png", d + "out.y4m", "--chroma-mode", "3"},
-       "good.png: conversion rejected by the library (rgb24_to_yuv420 returned -1)",
+       "good.png: the library cannot convert this 20x16 rgb24 picture to i420 with --chroma-mode 3",
+       2},
+      {"adjustment out of range",
+       {"convert", d + "good.png", d + "out.png", "--brightness", "2"},
+       "--brightness: '2' is not in -1 to 1",
+       2},
+      {"adjustment not a number",
+       {"convert", d + "good.png", d + "out.png", "--hue", "nan"},
+       "--hue: 'nan' is not a number",
+       2},
+      {"sharpness not a number",
+       {"convert", d + "good.png", d + "out.png", "--sharpen", "nan"},
+       "--sharpen: 'nan' is not a number",
+       2},
+      {"palette of 257 colours",
+       {"convert", d + "good.png", d + "out.png", "--to", "rgb8", "--palette", d + "pal257.txt"},
+       "pal257.txt: palette has too many colours (more than 256)",
        1},
+      {"NUL byte in a Y4M header",
+       {"convert", d + "nul.y4m", d + "out.png"},
+       "nul.y4m: Y4M header has an unknown field 'Q\\x00zz'",
+       1},
+      {"--start past the end",
+       {"convert", d + "good.y4m", d + "out.y4m", "--start", "2"},
+       "--start is past the last frame (the input holds 2)",
+       2},
       {"unknown option",
        {"convert", d + "good.png", d + "out.png", "--sharpness", "2"},
        "chromakit: ",
@@ -422,9 +454,7 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("chromakit: ", 0), 0u) << r.err;
-    if (c.status == 1) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(listing(), before) << "output or temporary files left behind";
   }
 }
@@ -567,6 +597,121 @@ TEST_F(ToolTest, DemoWritesPicturesAndContactSheet) {
   EXPECT_NE(r.out.find("i420_to_rgb565"), std::string::npos) << r.out;
   const tool::RgbImage sheet = read_png_rgb(path("demo/contact_sheet.png"));
   EXPECT_GT(sheet.width, 1000);
+  // The library's 2x and 3x growth keep every picture pixel: the round trip measures
+  // them exactly as the unscaled result.
+  auto psnr_of = [&](const std::string& size) {
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("i420_to_rgb32 ", 0) == 0 && line.find(" " + size + " ") != std::string::npos)
+        return line.substr(line.find(" dB") - 6, 6);
+    }
+    return std::string("missing");
+  };
+  EXPECT_EQ(psnr_of("96x64"), psnr_of("48x32")) << r.out;
+  EXPECT_EQ(psnr_of("144x96"), psnr_of("48x32")) << r.out;
+}
+
+// ---- crops at the edges ---------------------------------------------------------
+
+TEST_F(ToolTest, OddCropsReachingTheEdgeKeepTheRealPixels) {
+  const int32_t w = 20, h = 14, cw = w / 2, ch = h / 2;
+  write_bytes(path("in.y4m"), y4m_bytes(w, h, 1));
+  const std::vector<uint8_t> in = y4m_bytes(w, h, 1);
+  const uint8_t* y_in = in.data() + in.size() - size_t(w) * h - 2 * size_t(cw) * ch;
+  const uint8_t* u_in = y_in + size_t(w) * h;
+  for (const auto& [x, y, dw, dh] :
+       {std::array{1, 1, 19, 13}, std::array{19, 13, 1, 1}, std::array{0, 13, 20, 1},
+        std::array{19, 0, 1, 14}, std::array{3, 1, 17, 13}}) {
+    const std::string crop = std::to_string(x) + "," + std::to_string(y) + "," +
+                             std::to_string(dw) + "," + std::to_string(dh);
+    SCOPED_TRACE(crop);
+    Result r = run({"convert", path("in.y4m"), path("out.y4m"), "--crop", crop, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> out = read_bytes(path("out.y4m"));
+    const size_t frame = size_t(dw) * dh + 2 * size_t((dw + 1) / 2) * ((dh + 1) / 2);
+    ASSERT_GE(out.size(), frame);
+    const uint8_t* y_out = out.data() + out.size() - frame;
+    // Every luma sample, the last column and row included, is the source's own.
+    for (int32_t row = 0; row < dh; ++row)
+      for (int32_t col = 0; col < dw; ++col)
+        ASSERT_EQ(y_out[row * dw + col], y_in[(y + row) * w + x + col]) << col << "," << row;
+    if (dw == 1 && dh == 1) {  // one pixel: its own chroma
+      EXPECT_EQ(y_out[1], u_in[(y / 2) * cw + x / 2]);
+    }
+  }
+}
+
+// ---- PNG depths ------------------------------------------------------------------
+
+// A PNG written with libpng's low-level interface: no gAMA or sRGB chunk unless asked.
+void write_plain_png(const std::string& file, int32_t w, int32_t h, int depth, int color_type,
+                     const std::vector<std::vector<uint8_t>>& rows) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, color_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (const auto& row : rows) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+TEST_F(ToolTest, UntaggedSixteenBitPngKeepsItsLevels) {
+  // Greys 64, 128, 192 as 16-bit samples (big-endian), no gamma tag: read as they are.
+  std::vector<uint8_t> row;
+  for (int v : {64, 128, 192}) row.insert(row.end(), {uint8_t(v), uint8_t(v)});
+  write_plain_png(path("grey16.png"), 3, 2, 16, PNG_COLOR_TYPE_GRAY, {row, row});
+  // The same in RGB with alpha, half transparent: colour kept, not darkened.
+  std::vector<uint8_t> rgba;
+  for (int v : {64, 128, 192})
+    rgba.insert(rgba.end(), {uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v),
+                             0x80, 0x00});
+  write_plain_png(path("rgba16.png"), 3, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA, {rgba});
+  for (const char* name : {"grey16.png", "rgba16.png"}) {
+    SCOPED_TRACE(name);
+    Result r = run({"convert", path(name), path("out.png"), "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const tool::RgbImage out = read_png_rgb(path("out.png"));
+    ASSERT_EQ(out.width, 3);
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.at(x, 0)[c], 64 * (x + 1), 1) << x;
+  }
+  Result info = run({"info", path("grey16.png")});
+  EXPECT_NE(info.out.find("grey, 16-bit (no gamma tag)"), std::string::npos) << info.out;
+  write_plain_png(path("mono.png"), 8, 1, 1, PNG_COLOR_TYPE_GRAY, {{0x5A}});
+  info = run({"info", path("mono.png")});
+  EXPECT_NE(info.out.find("grey, 1-bit"), std::string::npos) << info.out;
+}
+
+// ---- colour range, default palette ------------------------------------------------
+
+TEST_F(ToolTest, FullRangeY4mIsNotedWhereItIsInterpreted) {
+  write_bytes(path("full.y4m"), y4m_bytes(16, 8, 1, " XCOLORRANGE=FULL"));
+  Result png = run({"convert", path("full.y4m"), path("out.png"), "-q"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  EXPECT_NE(png.err.find("full.y4m: note: the input says full range"), std::string::npos)
+      << png.err;
+  EXPECT_EQ(std::count(png.err.begin(), png.err.end(), '\n'), 1) << png.err;
+  // Copied to Y4M, the samples and the tag pass through: nothing to say.
+  Result y4m = run({"convert", path("full.y4m"), path("out.y4m"), "-q"});
+  ASSERT_EQ(y4m.status, 0) << y4m.err;
+  EXPECT_EQ(y4m.err, "");
+  EXPECT_NE(read_text(path("out.y4m")).find("XCOLORRANGE=FULL"), std::string::npos);
+}
+
+TEST_F(ToolTest, DefaultPaletteWritesPng) {
+  tool::write_png(path("in.png"), smooth_picture(32, 24));
+  Result r = run(
+      {"convert", path("in.png"), path("out.png"), "--to", "rgb8", "--palette", "default", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const tool::RgbImage img = read_png_rgb(path("out.png"));
+  EXPECT_EQ(img.width, 32);
+  EXPECT_GT(tool::psnr(img, smooth_picture(32, 24)), 15.0);
 }
 
 TEST(Md5, MatchesKnownDigests) {
