@@ -2,11 +2,13 @@
 #include "core/setup.h"
 
 #include "color/adjust.h"
+#include "core/cpu.h"
 #include "core/tables.h"
 
 namespace ck {
 
 void library_setup() noexcept {
+  probed_cpu_level();  // the vector level, probed once before any conversion
   set_color_adjustments(0, 0, 0, 0);
   build_rgb_to_yuv_tables();
   set_rgb_to_yuv_chroma_mode(0);

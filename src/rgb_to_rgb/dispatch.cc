@@ -2,8 +2,10 @@
 // Rgb24ToRgb32Frame. Builds on the tables and drivers of this folder.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "chromakit.h"
+#include "core/cpu.h"
 #include "core/format.h"
 #include "core/pixel.h"
 #include "core/setup.h"
@@ -45,7 +47,14 @@ int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t
   RgbRowConverter converter = nullptr;
   RgbRowInterpolator interpolator = nullptr;
   if (format_in_range(dst_format) && format_in_range(src_format)) {
-    converter = rgb_row_converters[dst_format][src_format][horizontal];
+    // Destination rows that overlap (a pitch shorter than a row) take the plain
+    // kernels, whose store order defines the result there.
+    const bool rows_overlap = dst.dy > 1 && static_cast<int64_t>(dst.dx) *
+                                                    rgb_bytes_per_pixel[dst_format] >
+                                                std::abs(static_cast<int64_t>(dst.pitch));
+    const RgbConverterTable& converters =
+        rows_overlap ? rgb_row_converters : rgb_row_kernels(cpu_level());
+    converter = converters[dst_format][src_format][horizontal];
     interpolator = rgb_row_interpolators[dst_format][src_format][horizontal];
   }
   if (driver == nullptr || converter == nullptr || interpolator == nullptr) {

@@ -40,6 +40,22 @@ using RgbInterpolatorTable =
                kRgbFormatCount>;
 
 extern const RgbConverterTable rgb_row_converters;
+
+// The row converters of a vector level (core/cpu.h): rgb_row_converters with the
+// slots that level, or one below it, overrides. Every slot writes exactly the bytes
+// of the plain slot.
+const RgbConverterTable& rgb_row_kernels(uint32_t level) noexcept;
+
+// Vector levels that override row converters, lowest first.
+namespace sse41 {
+void override_rgb_rows(RgbConverterTable& t) noexcept;
+}
+namespace avx2 {
+void override_rgb_rows(RgbConverterTable& t) noexcept;
+}
+namespace avx512 {
+void override_rgb_rows(RgbConverterTable& t) noexcept;
+}
 extern const RgbInterpolatorTable rgb_row_interpolators;
 extern const std::array<RgbVerticalDriver, kScaleClassCount> rgb_vertical_drivers;
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/kernel_table.h"
 #include "rgb_to_rgb/rgb_to_rgb.h"
 #include "rgb_to_rgb/rows.h"
 
@@ -125,5 +126,23 @@ static_assert(!kCheckSlots || filled_exactly_for_pairs(rgb_row_interpolators),
 static_assert(!kCheckSlots || std::ranges::none_of(rgb_vertical_drivers,
                                                    [](RgbVerticalDriver f) { return !f; }),
               "a vertical class has no driver");
+
+namespace {
+RgbConverterTable build_rgb_row_kernels(uint32_t level) noexcept {
+  RgbConverterTable t = rgb_row_converters;
+#if !defined(CK_PLAIN_ONLY)
+  if (level >= CPU_SSE41) sse41::override_rgb_rows(t);
+  if (level >= CPU_AVX2) avx2::override_rgb_rows(t);
+  if (level >= CPU_AVX512) avx512::override_rgb_rows(t);
+#else
+  (void)level;
+#endif
+  return t;
+}
+}  // namespace
+
+const RgbConverterTable& rgb_row_kernels(uint32_t level) noexcept {
+  return kernels_at<RgbConverterTable, &build_rgb_row_kernels>(level);
+}
 
 }  // namespace ck

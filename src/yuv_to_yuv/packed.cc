@@ -1,15 +1,15 @@
 // Planar 4:2:0 to packed 4:2:2 (YUY2 and UYVY byte orders): the row driver, the plain
-// rows with and without colour adjustment, and the portable accelerated rows. Builds
-// on geometry.cc, sample_map.h and, on x86-64, the SSE2 rows of x86/packed_sse2.cc.
+// rows with and without colour adjustment, and the table of accelerated rows by vector
+// level. Builds on geometry.cc, sample_map.h and the vector rows of x86/.
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 #include "core/format.h"
+#include "core/kernel_table.h"
 #include "core/tables.h"
 #include "yuv_to_yuv/sample_map.h"
-#include "yuv_to_yuv/x86/packed_sse2.h"
 #include "yuv_to_yuv/yuv_to_yuv.h"
 
 namespace ck {
@@ -77,14 +77,24 @@ constexpr RowsByMap rows_by_map{&packed_row<Order, SampleCopy>,
                                 &packed_row<Order, SampleAdjust<false>>,
                                 &packed_row<Order, SampleAdjust<true>>};
 
-// The plain rows of each byte order by sample map, and the accelerated row that
-// replaces the copying one when the processor allows.
+// The plain rows of each byte order by sample map, and the slot of its accelerated
+// row, which replaces the copying one when the processor allows.
 struct PackedRows {
   RowsByMap plain;
-  PackedRow accelerated;
+  PackedRow PackedRowKernels::*accelerated;
 };
-constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &yuy2_row_accelerated};
-constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &uyvy_row_accelerated};
+constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &PackedRowKernels::yuy2};
+constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &PackedRowKernels::uyvy};
+
+PackedRowKernels build_packed_row_kernels(uint32_t level) noexcept {
+  PackedRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>};
+#if !defined(CK_PLAIN_ONLY)
+  if (level >= CPU_SSE2) sse2::override_packed_rows(k);
+#else
+  (void)level;
+#endif
+  return k;
+}
 
 // Destination row k (k = 0..h - 1) comes from source luma row ys + k and chroma row
 // (ys + k) / 2, so a source pair of the 4:2:0 grid shares its chroma row. Source y 1:
@@ -111,14 +121,15 @@ int32_t packed_convert(const SurfaceWindow& dst, const PlanarSource& src,
   const uint8_t* v = src.v + xs / 2;
 
   const SampleMapIndex map = current_sample_map();
-  const PackedRow row =
-      (map == kMapCopy && cpu_feature_flag != 0) ? rows.accelerated : rows.plain[map];
+  const PackedRow row = (map == kMapCopy && cpu_feature_flag != 0)
+                            ? packed_row_kernels().*rows.accelerated
+                            : rows.plain[map];
   for (int32_t k = 0; k < h; ++k) {
     const ptrdiff_t chroma_row = (ys + k) / 2;
     row(luma + k * static_cast<ptrdiff_t>(src.luma_pitch), u + chroma_row * src.u_pitch,
         v + chroma_row * src.v_pitch, out + k * static_cast<ptrdiff_t>(dst.pitch), w);
   }
-  // The SSE2 rows leave no x87/MMX state behind, so nothing needs clearing here.
+  // The vector rows leave no x87/MMX state behind, so nothing needs clearing here.
   return 0;
 }
 
@@ -142,36 +153,19 @@ void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
   packed_row<UyvyOrder, SampleCopy>(y, u, v, dst, width);
 }
 
-namespace portable {
-
-void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept {
-  packed_row_words<Yuy2Order>(y, u, v, dst, width);
+const PackedRowKernels& packed_row_kernels(uint32_t level) noexcept {
+  return kernels_at<PackedRowKernels, &build_packed_row_kernels>(level);
 }
-
-void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept {
-  packed_row_words<UyvyOrder>(y, u, v, dst, width);
-}
-
-}  // namespace portable
+const PackedRowKernels& packed_row_kernels() noexcept { return packed_row_kernels(cpu_level()); }
 
 void yuy2_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept {
-#if CK_YUV_TO_YUV_SSE2
-  sse2::yuy2_row(y, u, v, dst, width);
-#else
-  portable::yuy2_row(y, u, v, dst, width);
-#endif
+  packed_row_kernels().yuy2(y, u, v, dst, width);
 }
 
 void uyvy_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept {
-#if CK_YUV_TO_YUV_SSE2
-  sse2::uyvy_row(y, u, v, dst, width);
-#else
-  portable::uyvy_row(y, u, v, dst, width);
-#endif
+  packed_row_kernels().uyvy(y, u, v, dst, width);
 }
 
 }  // namespace ck

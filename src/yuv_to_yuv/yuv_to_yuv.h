@@ -73,20 +73,26 @@ void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
 void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept;
 
-// Accelerated rows, byte-identical to the plain rows: vector code where the build
-// has it (SSE2 on x86-64), otherwise the portable word-at-a-time rows below. They
-// read exactly width luma bytes and width / 2 bytes of each chroma row.
+// The accelerated rows of one vector level, byte-identical to the plain rows: the
+// portable rows (two pixel pairs per 64-bit store), overridden by vector rows where
+// the level has them. They read exactly width luma bytes and width / 2 bytes of each chroma row.
+struct PackedRowKernels {
+  PackedRow yuy2;
+  PackedRow uyvy;
+};
+// The table of a level (core/cpu.h); without an argument, of the level in use.
+const PackedRowKernels& packed_row_kernels(uint32_t level) noexcept;
+const PackedRowKernels& packed_row_kernels() noexcept;
+
+// Vector levels that override the accelerated rows.
+namespace sse2 {
+void override_packed_rows(PackedRowKernels& k) noexcept;
+}
+
+// The rows of the level in use.
 void yuy2_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept;
 void uyvy_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept;
-
-namespace portable {
-// Two pixel pairs per 64-bit store; used where no vector rows are built.
-void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept;
-void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept;
-}  // namespace portable
 
 }  // namespace ck

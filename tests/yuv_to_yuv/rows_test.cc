@@ -1,33 +1,38 @@
-// The accelerated packed rows (vector and portable) against the plain rows, for every
-// width 2..64, on random data at random (unaligned) addresses, with guard bytes after
+// The accelerated packed rows of every vector level (the portable rows at the plain
+// level) against the plain rows, for every width 2..64, on random data at random (unaligned) addresses, with guard bytes after
 // the output and inputs allocated to exactly the bytes a row may read.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "harness.h"
+#include "model/cpu_levels.h"
 #include "yuv_to_yuv/yuv_to_yuv.h"
 
 namespace ck::test {
 namespace {
 
 struct RowCase {
-  const char* name;
+  std::string name;
   PackedRow plain;
   PackedRow fast;
 };
-const RowCase kRows[] = {
-    {"yuy2_accelerated", &yuy2_row, &yuy2_row_accelerated},
-    {"uyvy_accelerated", &uyvy_row, &uyvy_row_accelerated},
-    {"yuy2_portable", &yuy2_row, &portable::yuy2_row},
-    {"uyvy_portable", &uyvy_row, &portable::uyvy_row},
-};
+std::vector<RowCase> row_cases() {
+  std::vector<RowCase> cases;
+  for (const uint32_t level : ckmodel::available_levels()) {
+    const PackedRowKernels& k = packed_row_kernels(level);
+    cases.push_back({"yuy2 " + ckmodel::level_name(level), &yuy2_row, k.yuy2});
+    cases.push_back({"uyvy " + ckmodel::level_name(level), &uyvy_row, k.uyvy});
+  }
+  return cases;
+}
 
 TEST(PackedRows, AcceleratedRowsMatchThePlainLoop) {
   std::mt19937 rng(7);
   constexpr size_t kGuard = 32;
-  for (const RowCase& rc : kRows) {
+  for (const RowCase& rc : row_cases()) {
     for (int32_t width = 2; width <= 64; ++width) {
       for (int32_t trial = 0; trial < 4; ++trial) {
         SCOPED_TRACE(::testing::Message() << rc.name << " width " << width << " trial " << trial);

@@ -1,12 +1,12 @@
 // SSE2 packed 4:2:2 rows: interleave U with V, then luma with the U,V pairs, 16 or
-// 32 pixels per step. Builds on the contract of packed_sse2.h; no shared state.
-#include "yuv_to_yuv/x86/packed_sse2.h"
-
-#if CK_YUV_TO_YUV_SSE2
-
+// 32 pixels per step. Same contract as the accelerated rows of yuv_to_yuv.h, whose
+// SSE2 slots they fill; no shared state.
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <cstring>
+
+#include "yuv_to_yuv/yuv_to_yuv.h"
 
 namespace ck::sse2 {
 
@@ -104,16 +104,9 @@ void packed_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d
 
 }  // namespace
 
-void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept {
-  packed_row<false>(y, u, v, dst, width);
-}
-
-void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-              int32_t width) noexcept {
-  packed_row<true>(y, u, v, dst, width);
+void override_packed_rows(PackedRowKernels& k) noexcept {
+  k.yuy2 = &packed_row<false>;
+  k.uyvy = &packed_row<true>;
 }
 
 }  // namespace ck::sse2
-
-#endif  // CK_YUV_TO_YUV_SSE2
