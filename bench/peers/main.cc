@@ -3,7 +3,9 @@
 // destination pixel and the ratio of ours to each peer and to the memory-copy floor.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "compare.h"
+#include "core/cpu.h"
 #include "peers.h"
 
 namespace {
@@ -167,10 +170,37 @@ bool runs_comparisons(int argc, char** argv) {
 
 }  // namespace
 
+// --ck_level=NAME (plain, sse2, sse4.1, avx2, avx512) runs chromakit with the kernels
+// of that level, or of the highest the machine has below it; the flag is removed
+// before Google Benchmark reads the rest.
+std::vector<char*> take_level_flag(int argc, char** argv) {
+  std::vector<char*> rest;
+  const char* prefix = "--ck_level=";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
+      const char* name = argv[i] + std::strlen(prefix);
+      uint32_t level = ck::kCpuLevelCount;
+      for (uint32_t l = 0; l < ck::kCpuLevelCount; ++l)
+        if (std::strcmp(name, ck::cpu_level_name(l)) == 0) level = l;
+      if (level == ck::kCpuLevelCount) {
+        std::fprintf(stderr, "unknown level '%s'\n", name);
+        std::exit(1);
+      }
+      ck::select_kernels(level);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  return rest;
+}
+
 int main(int argc, char** argv) {
   // Defaults for a noisy shared machine: five repetitions of each benchmark in random
   // order, summarised by their median. Flags given on the command line win.
-  std::vector<char*> args(argv, argv + argc);
+  std::vector<char*> given = take_level_flag(argc, argv);
+  argc = static_cast<int>(given.size());
+  argv = given.data();
+  std::vector<char*> args = given;
   static char reps[] = "--benchmark_repetitions=5";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   if (!has_flag(argc, argv, "--benchmark_repetitions")) args.push_back(reps);
@@ -192,6 +222,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("chromakit",
                               "this tree, " CK_BENCH_BUILD_INFO
                               ", no -march flags (x86-64 baseline); every side on one thread");
+  benchmark::AddCustomContext("chromakit_kernels", ck::cpu_level_name(ck::cpu_level()));
 
   ckbench::register_comparisons();
   if (!has_flag(argc, argv, "--benchmark_list_tests") && runs_comparisons(argc, argv)) {
