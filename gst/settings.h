@@ -1,0 +1,53 @@
+// One element's colour settings and the library calls that apply them: colour space,
+// adjustments, sharpness. Builds on the public header.
+#pragma once
+
+#include <cstdint>
+
+#include "chromakit.h"
+
+namespace ckgst {
+
+// Values in the library's terms: adjustments in [-1, 1] with 0 neutral, sharpness 0 off.
+struct Adjustments {
+  float brightness = 0.0f, contrast = 0.0f, saturation = 0.0f, hue = 0.0f;
+  bool operator==(const Adjustments&) const = default;
+  bool neutral() const noexcept { return *this == Adjustments{}; }
+};
+
+// H.273 matrix coefficients and the full-range flag.
+struct ColorSpace {
+  int32_t matrix = 6;  // BT.601
+  int32_t range = 0;   // limited (studio)
+  bool operator==(const ColorSpace&) const = default;
+};
+
+// The settings of one element and the conversions that read them. Settings change
+// only between conversions, on the streaming thread.
+class Settings {
+ public:
+  Settings() noexcept;
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  bool valid() const noexcept;
+  // False, changing nothing, when the library does not know the colour space.
+  bool set_color_space(ColorSpace cs) noexcept;
+  void set_adjustments(const Adjustments& a) noexcept;
+  void set_sharpness(float value) noexcept;
+
+  // The registry's conversion of the pair with these settings; its status.
+  int32_t convert(ColorFormatId dst_format, ColorFormatId src_format, SurfaceWindow dst,
+                  SurfaceWindow src) const noexcept;
+  int32_t convert_planar(ColorFormatId dst_format, SurfaceWindow dst, PlanarSource src) const noexcept;
+  // Sharpens an 8-bit plane in place (nothing when sharpness is 0).
+  void sharpen(uint8_t* plane, int32_t width, int32_t height, int32_t pitch) const noexcept;
+
+ private:
+  ColorSpace color_space_;
+  Adjustments adjustments_;
+  float sharpness_ = 0.0f;
+};
+
+}  // namespace ckgst
