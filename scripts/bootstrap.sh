@@ -5,8 +5,12 @@ set -euo pipefail
 
 common=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
   libjpeg62-turbo-dev libavformat-dev libavcodec-dev libavutil-dev)
+# The GStreamer plugin and its headless pipeline tests (appsrc/appsink, videotestsrc,
+# videoconvert for the byte-order check, gst-inspect-1.0).
+gst=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-tools)
 case "${1:-test}" in
-  test|demo) wanted=("${common[@]}") ;;
+  test) wanted=("${common[@]}" "${gst[@]}") ;;
+  demo) wanted=("${common[@]}") ;;
   bench) wanted=("${common[@]}" libyuv-dev libswscale-dev) ;;
   fuzz) wanted=("${common[@]}" clang libclang-rt-14-dev) ;;
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
