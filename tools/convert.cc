@@ -94,20 +94,18 @@ class Progress {
     if (!enabled_ || elapsed - last_ < 0.1) return;
     last_ = elapsed;
     const double fps = elapsed > 0 ? done / elapsed : 0;
-    std::string line = "\r" + std::to_string(done);
-    if (total_ > 0) line += (exact_ ? "/" : "/~") + std::to_string(total_);
-    line += " frames";
-    char text[96];
-    std::snprintf(text, sizeof text, ", %.1f fps", fps);
-    line += text;
+    char total[32] = "", left[48] = "";
+    if (total_ > 0)
+      std::snprintf(total, sizeof total, "/%s%lld", exact_ ? "" : "~",
+                    static_cast<long long>(total_));
     if (total_ > done && fps > 0) {
-      const int64_t left = std::llround((total_ - done) / fps);
-      std::snprintf(text, sizeof text, ", %lld:%02lld left", static_cast<long long>(left / 60),
-                    static_cast<long long>(left % 60));
-      line += text;
+      const int64_t s = std::llround((total_ - done) / fps);
+      std::snprintf(left, sizeof left, ", %lld:%02lld left", static_cast<long long>(s / 60),
+                    static_cast<long long>(s % 60));
     }
-    line += "\x1b[K";  // clear the rest of the line
-    std::fputs(line.c_str(), stderr);
+    // "\x1b[K" clears the rest of the line.
+    std::fprintf(stderr, "\r%lld%s frames, %.1f fps%s\x1b[K", static_cast<long long>(done), total,
+                 fps, left);
     std::fflush(stderr);
     shown_ = true;
   }

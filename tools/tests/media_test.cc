@@ -66,7 +66,10 @@ class MediaTest : public ::testing::Test {
 
   Result run(const std::vector<std::string>& args) const {
     std::string cmd = quote(CK_TOOL_PATH);
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args) {
+      cmd += ' ';  // not " " + quote(a): GCC 12 at -O3 warns falsely (-Wrestrict) on that
+      cmd += quote(a);
+    }
     const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
     cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
     Result r;

@@ -65,7 +65,10 @@ class ToolTest : public ::testing::Test {
 
   Result run(const std::vector<std::string>& args) const {
     std::string cmd = quote(CK_TOOL_PATH);
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args) {
+      cmd += ' ';  // not " " + quote(a): GCC 12 at -O3 warns falsely (-Wrestrict) on that
+      cmd += quote(a);
+    }
     const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
     cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
     Result r;
@@ -663,14 +666,16 @@ void write_plain_png(const std::string& file, int32_t w, int32_t h, int depth, i
 
 TEST_F(ToolTest, UntaggedSixteenBitPngKeepsItsLevels) {
   // Greys 64, 128, 192 as 16-bit samples (big-endian), no gamma tag: read as they are.
-  std::vector<uint8_t> row;
-  for (int v : {64, 128, 192}) row.insert(row.end(), {uint8_t(v), uint8_t(v)});
+  std::vector<uint8_t> row(6), rgba(24);
+  for (int x = 0; x < 3; ++x) {
+    const auto v = static_cast<uint8_t>(64 * (x + 1));
+    row[2 * x] = row[2 * x + 1] = v;
+    // The same in RGB with alpha, half transparent: colour kept, not darkened.
+    for (int b = 0; b < 6; ++b) rgba[8 * x + b] = v;
+    rgba[8 * x + 6] = 0x80;
+    rgba[8 * x + 7] = 0x00;
+  }
   write_plain_png(path("grey16.png"), 3, 2, 16, PNG_COLOR_TYPE_GRAY, {row, row});
-  // The same in RGB with alpha, half transparent: colour kept, not darkened.
-  std::vector<uint8_t> rgba;
-  for (int v : {64, 128, 192})
-    rgba.insert(rgba.end(), {uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v),
-                             0x80, 0x00});
   write_plain_png(path("rgba16.png"), 3, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA, {rgba});
   for (const char* name : {"grey16.png", "rgba16.png"}) {
     SCOPED_TRACE(name);
