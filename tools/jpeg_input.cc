@@ -137,45 +137,20 @@ std::string describe_color(const jpeg_decompress_struct& c) {
   }
 }
 
-// Turns the stored picture upright: output (x, y) takes stored pixel (sx, sy).
+// Turns the stored picture upright: output (x, y) takes stored pixel (sx, sy), where
+// orientations 5 to 8 transpose first, and then some mirror either axis.
 Frame orient(const Frame& stored, int32_t orientation, const std::string& path) {
+  static constexpr bool kMirrorX[9] = {false, false, true, true, false, false, false, true, true};
+  static constexpr bool kMirrorY[9] = {false, false, false, true, true, false, true, true, false};
   const int32_t w = stored.width(), h = stored.height();
   const bool swap = orientation >= 5;
   Frame out(make_layout(COLOR_FORMAT_RGB24, swap ? h : w, swap ? w : h, path));
   for (int32_t y = 0; y < out.height(); ++y) {
     uint8_t* row = out.base() + int64_t{y} * out.layout.pitch;
     for (int32_t x = 0; x < out.width(); ++x) {
-      int32_t sx = x, sy = y;
-      switch (orientation) {
-        case 2:
-          sx = w - 1 - x;
-          break;
-        case 3:
-          sx = w - 1 - x;
-          sy = h - 1 - y;
-          break;
-        case 4:
-          sy = h - 1 - y;
-          break;
-        case 5:
-          sx = y;
-          sy = x;
-          break;
-        case 6:
-          sx = y;
-          sy = h - 1 - x;
-          break;
-        case 7:
-          sx = w - 1 - y;
-          sy = h - 1 - x;
-          break;
-        case 8:
-          sx = w - 1 - y;
-          sy = x;
-          break;
-        default:
-          break;
-      }
+      int32_t sx = swap ? y : x, sy = swap ? x : y;
+      if (kMirrorX[orientation]) sx = w - 1 - sx;
+      if (kMirrorY[orientation]) sy = h - 1 - sy;
       std::memcpy(row + int64_t{x} * 3,
                   stored.base() + int64_t{sy} * stored.layout.pitch + int64_t{sx} * 3, 3);
     }
@@ -207,11 +182,6 @@ Frame read_jpeg(const std::string& path) {
   }
   if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
     throw ToolError(path, "JPEG colour space " + describe_color(d.cinfo) + " is not supported");
-  }
-  if (d.cinfo.image_width > uint32_t{kMaxSide} || d.cinfo.image_height > uint32_t{kMaxSide}) {
-    throw ToolError(path, "picture size " + std::to_string(d.cinfo.image_width) + "x" +
-                              std::to_string(d.cinfo.image_height) + " does not fit (1.." +
-                              std::to_string(kMaxSide) + " on each side)");
   }
   const int32_t orientation = exif_orientation(d.cinfo);
   Frame stored(make_layout(COLOR_FORMAT_RGB24, static_cast<int32_t>(d.cinfo.image_width),

@@ -20,6 +20,7 @@
 #include "image_io.h"
 #include "library.h"
 #include "pixels.h"
+#include "tool_runner.h"
 
 #ifdef CK_TOOL_JPEG
 #include <jpeglib.h>
@@ -36,58 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using tool_test::read_text;
+using tool_test::Result;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class MediaTest : public ::testing::Test {
+class MediaTest : public tool_test::ToolFixture {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/chromakit_media_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  Result run(const std::vector<std::string>& args) const {
-    std::string cmd = quote(CK_TOOL_PATH);
-    for (const auto& a : args) {
-      cmd += ' ';  // not " " + quote(a): GCC 12 at -O3 warns falsely (-Wrestrict) on that
-      cmd += quote(a);
-    }
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
-    Result r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.out = read_text(out);
-    r.err = read_text(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   // A failed run: status 1, one line naming `message`, and the folder unchanged.
   void expect_clean_failure(const std::vector<std::string>& args, const std::string& message) {
@@ -98,8 +53,6 @@ class MediaTest : public ::testing::Test {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(listing(), before) << "output or temporary files left behind";
   }
-
-  fs::path dir_;
 };
 
 // Smooth colour areas with one sharp edge: survives JPEG and 4:2:0 well.
@@ -399,11 +352,12 @@ std::vector<std::vector<uint8_t>> y4m_frames(const std::string& file, int32_t w,
 }
 
 // A Y4M file of the tool holds exactly clip frames `expected` (FFV1 is lossless).
-void expect_frames(const std::vector<int>& expected, const std::string& out) {
-  const auto frames = y4m_frames(out, 48, 32);
+void expect_frames(const std::vector<int>& expected, const std::string& out, int32_t w = 48,
+                   int32_t h = 32) {
+  const auto frames = y4m_frames(out, w, h);
   ASSERT_EQ(frames.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(frames[i], clip_frame(48, 32, expected[i])) << "frame " << i;
+    EXPECT_EQ(frames[i], clip_frame(w, h, expected[i])) << "frame " << i;
 }
 
 TEST_F(MediaTest, LosslessClipFramesReachTheLibraryUnchanged) {
@@ -414,6 +368,11 @@ TEST_F(MediaTest, LosslessClipFramesReachTheLibraryUnchanged) {
   std::vector<int> all(10);
   for (int i = 0; i < 10; ++i) all[i] = i;
   expect_frames(all, path("out.y4m"));
+  // Odd sizes: chroma planes rounded up, as in Y4M.
+  make_clip(path("odd.mkv"), {.width = 47, .height = 31, .frames = 2});
+  r = run({"convert", path("odd.mkv"), path("odd.y4m"), "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_frames({0, 1}, path("odd.y4m"), 47, 31);
   EXPECT_EQ(read_text(path("out.y4m")).rfind("YUV4MPEG2 W48 H32 F10:1 ", 0), 0u);
 
   // To PNG frames, scaled: each is the library's own i420_to_rgb24 of the frame.

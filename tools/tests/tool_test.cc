@@ -18,22 +18,15 @@
 #include "image_io.h"
 #include "picture.h"
 #include "pixels.h"
+#include "tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using tool_test::read_text;
+using tool_test::Result;
+using ToolTest = tool_test::ToolFixture;
 
 std::vector<uint8_t> read_bytes(const fs::path& p) {
   const std::string s = read_text(p);
@@ -45,52 +38,6 @@ void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/chromakit_tool_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path path(const std::string& name) const { return dir_ / name; }
-
-  Result run(const std::vector<std::string>& args) const {
-    std::string cmd = quote(CK_TOOL_PATH);
-    for (const auto& a : args) {
-      cmd += ' ';  // not " " + quote(a): GCC 12 at -O3 warns falsely (-Wrestrict) on that
-      cmd += quote(a);
-    }
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
-    Result r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.out = read_text(out);
-    r.err = read_text(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-
-  // Every file in the test folder (hidden temporaries included).
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
 
 // A smooth picture (gradients and soft colour areas) that survives 4:2:0 well.
 tool::RgbImage smooth_picture(int32_t w, int32_t h) {
