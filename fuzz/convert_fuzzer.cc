@@ -322,6 +322,7 @@ int32_t fuzz_one(Input& in) {
 }  // namespace ckfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ckfuzz::force_level(data, size);
   ckfuzz::Input in(data, size);
   return ckfuzz::fuzz_one(in);
 }

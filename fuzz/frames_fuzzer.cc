@@ -159,6 +159,7 @@ void rgb24_frame(Input& in, Rng& rng, bool to_i420) {
 }  // namespace ckfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ckfuzz::force_level(data, size);
   ckfuzz::Input in(data, size);
   const uint8_t which = in.u8();
   ckfuzz::apply_adjustments(in);

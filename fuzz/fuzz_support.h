@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz harnesses: a reader for the fuzzer's bytes, buffers laid
 // out exactly over the bytes a call may touch, with poisoned guards around and between
-// those bytes, and the after-call checks. Builds on the public header only.
+// those bytes, and the after-call checks. Builds on the public header and the
+// library's internal vector-level hook.
 //
 // A harness describes each buffer of a call by the byte spans the documented rules let
 // the call read and write, as offsets from the pointer it passes. The buffer holds
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "chromakit.h"
+#include "core/cpu.h"
 
 namespace ckfuzz {
 
@@ -32,6 +34,13 @@ namespace ckfuzz {
   std::fputc('\n', stderr);
   va_end(args);
   std::abort();
+}
+
+// The vector level the call runs at (core/cpu.h), from the input's last byte, so that
+// every level the machine has sees every input; the harness still reads that byte as
+// usual, so the inputs of the corpus keep their meaning.
+inline void force_level(const uint8_t* data, size_t size) {
+  ck::select_kernels(size == 0 ? ck::kCpuLevelCount - 1 : data[size - 1] % ck::kCpuLevelCount);
 }
 
 // The fuzzer's bytes, read front to back; reads past the end give zeros.

@@ -35,8 +35,8 @@ uint32_t probe() noexcept {
   if (!sse41) return CPU_SSE2;
   if (!osxsave || !avx) return CPU_SSE41;
   const uint64_t xcr0 = read_xcr0();
-  constexpr uint64_t kYmm = 0x6;     // XMM and YMM state
-  constexpr uint64_t kZmm = 0xE6;    // plus opmask, upper ZMM and ZMM16..31 state
+  constexpr uint64_t kYmm = 0x6;   // XMM and YMM state
+  constexpr uint64_t kZmm = 0xE6;  // plus opmask, upper ZMM and ZMM16..31 state
   if ((xcr0 & kYmm) != kYmm) return CPU_SSE41;
   if (__get_cpuid_max(0, nullptr) < 7) return CPU_SSE41;
   __cpuid_count(7, 0, a, b, c, d);

@@ -19,11 +19,16 @@ int32_t source_length(std::mt19937& rng, int32_t cls, int32_t d) {
     return lo > hi ? 0 : std::uniform_int_distribution<int32_t>(lo, hi)(rng);
   };
   switch (cls) {
-    case ck::SCALE_SHRINK: return pick(d + 1, 2 * d + 1);
-    case ck::SCALE_COPY: return d;
-    case ck::SCALE_GROW: return pick(d / 2 + 1, d - 1);
-    case ck::SCALE_DOUBLE: return d % 2 ? 0 : d / 2;
-    default: return pick(1, (d - 1) / 2);
+    case ck::SCALE_SHRINK:
+      return pick(d + 1, 2 * d + 1);
+    case ck::SCALE_COPY:
+      return d;
+    case ck::SCALE_GROW:
+      return pick(d / 2 + 1, d - 1);
+    case ck::SCALE_DOUBLE:
+      return d % 2 ? 0 : d / 2;
+    default:
+      return pick(1, (d - 1) / 2);
   }
 }
 

@@ -1,9 +1,10 @@
 // The vector SCALE_COPY row converters of RGB to RGB, written once over the compiler's
 // generic vectors and included by each level's file inside its own namespace
 // (ck::sse41, ck::avx2, ...), so every level gets its own copy of every function here.
-// The including file first defines `struct Isa` with kVec (bytes per vector) and the
-// byte moves between 24- and 32-bit pixels (see copy_rows_sse41.cc). Standard headers
-// and rgb_to_rgb.h must already be included: this file includes nothing.
+// The including file first defines `struct Isa` with kVec (bytes per vector), the
+// narrowing of 32-bit to 16-bit lanes and the byte moves between 24- and 32-bit pixels (see
+// copy_rows_sse41.cc). Standard headers and rgb_to_rgb.h must already be included: this file
+// includes nothing.
 //
 // Each converter handles whole vectors from position 0 and finishes the row one pixel
 // at a time with the same word formula, so every byte equals the plain walk's: the
@@ -62,10 +63,16 @@ inline uint32_t load24(const uint8_t* p) noexcept {
          static_cast<uint32_t>(p[2]) << 16;
 }
 
-// 32-bit source to a 16-bit layout.
+// 32-bit source to a 16-bit layout. Isa::pack16 narrows two vectors of words below
+// 2^16 into one.
 template <uint32_t (*kWord)(uint32_t), U32 (*kVector)(U32)>
 void rgb32_to_16(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
   ptrdiff_t j = 0;
+  for (; j + 2 * kLanes <= d; j += 2 * kLanes) {
+    const U32 a = kVector(load_vec<U32>(src + 4 * j));
+    const U32 b = kVector(load_vec<U32>(src + 4 * j + Isa::kVec));
+    store_vec(dst + 2 * j, Isa::pack16(a, b));
+  }
   for (; j + kLanes <= d; j += kLanes) {
     const U32 w = kVector(load_vec<U32>(src + 4 * j));
     store_vec(dst + 2 * j, __builtin_convertvector(w, U16Half));

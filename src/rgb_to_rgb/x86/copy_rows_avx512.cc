@@ -37,11 +37,22 @@ struct Isa {
   static constexpr ptrdiff_t kExpandReads = 48;     // 16 pixels from exactly 48 bytes
   static constexpr ptrdiff_t kCompressWrites = 48;  // exactly the 48 bytes of 16 pixels
 
+  // Lanes below 2^16 narrow exactly through the unsigned saturating pack, which works
+  // per 128-bit lane; the 64-bit permute puts the quarters in order.
+  template <class V>
+  static V pack16(V a, V b) noexcept {
+    const __m512i p =
+        _mm512_packus_epi32(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b));
+    return reinterpret_cast<V>(
+        _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), p));
+  }
+
   template <bool kBgr>
   static void expand24(uint8_t* dst, const uint8_t* src) noexcept {
     const __m512i order = _mm512_loadu_si512(kExpandOrder<kBgr>.data());
     const __m512i v = _mm512_maskz_loadu_epi8(k48Bytes, src);
-    _mm512_storeu_si512(dst, _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), kNoSpareByte, order, v));
+    _mm512_storeu_si512(
+        dst, _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), kNoSpareByte, order, v));
   }
   static void compress24(uint8_t* dst, const uint8_t* src) noexcept {
     const __m512i order = _mm512_loadu_si512(kCompressOrder.data());
