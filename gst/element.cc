@@ -189,6 +189,20 @@ int32_t h273_matrix(GstVideoColorMatrix m) {
   }
 }
 
+// The colour space of a YUV picture from its colorimetry; an unknown matrix or range
+// is GStreamer's default for the picture's size.
+ckgst::ColorSpace color_space(const GstVideoInfo* info) {
+  GstVideoColorimetry c = GST_VIDEO_INFO_COLORIMETRY(info);
+  if (c.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN || c.range == GST_VIDEO_COLOR_RANGE_UNKNOWN) {
+    GstVideoInfo defaults;
+    gst_video_info_set_format(&defaults, GST_VIDEO_INFO_FORMAT(info), GST_VIDEO_INFO_WIDTH(info),
+                              GST_VIDEO_INFO_HEIGHT(info));
+    if (c.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN) c.matrix = defaults.colorimetry.matrix;
+    if (c.range == GST_VIDEO_COLOR_RANGE_UNKNOWN) c.range = defaults.colorimetry.range;
+  }
+  return ckgst::ColorSpace{h273_matrix(c.matrix), c.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
+}
+
 // The element's settings in the library's terms, from its properties.
 void snapshot(CkGstConvert* self, ckgst::Adjustments* a, float* sharpness) {
   GST_OBJECT_LOCK(self);
@@ -232,14 +246,15 @@ gboolean set_info(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in_info
   if (in != nullptr && out != nullptr)
     why = self->engine->prepare(*in, GST_VIDEO_INFO_WIDTH(in_info), GST_VIDEO_INFO_HEIGHT(in_info), *out,
                                 GST_VIDEO_INFO_WIDTH(out_info), GST_VIDEO_INFO_HEIGHT(out_info));
-  if (why.empty()) {
+  if (why.empty() && !(in->rgb && out->rgb)) {
     // The colour space of the YUV side: the input's, or the output's for RGB to YUV.
-    const GstVideoInfo* yuv = in != nullptr && !in->rgb ? in_info : out_info;
-    const GstVideoColorimetry& c = GST_VIDEO_INFO_COLORIMETRY(yuv);
-    const ckgst::ColorSpace cs{h273_matrix(c.matrix), c.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
-    const bool involves_yuv = !(in->rgb && out->rgb);
-    if (involves_yuv && !self->engine->settings().set_color_space(cs)) {
-      gchar* name = gst_video_colorimetry_to_string(&c);
+    // YUV to YUV keeps the colour space.
+    const GstVideoInfo* yuv = !in->rgb ? in_info : out_info;
+    const ckgst::ColorSpace cs = color_space(yuv);
+    if (!in->rgb && !out->rgb && !(cs == color_space(out_info))) {
+      why = "the library does not change the colour space of YUV";
+    } else if (!self->engine->settings().set_color_space(cs)) {
+      gchar* name = gst_video_colorimetry_to_string(&GST_VIDEO_INFO_COLORIMETRY(yuv));
       why = std::string("colorimetry ") + (name != nullptr ? name : "(unknown)") + " is not supported";
       g_free(name);
     }

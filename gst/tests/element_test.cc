@@ -420,8 +420,9 @@ TEST(Element, NegotiationFailureNamesTheCaps) {
   for (const Bad& b : {Bad{"I420", 64, 48, "video/x-raw,format=NV12", "I420"},
                        Bad{"GRAY8", 64, 48, "video/x-raw", "GRAY8"},
                        Bad{"I420", 64, 48, "video/x-raw,format=YUY2,width=32,height=48", "I420"},
-                       Bad{"I420", 31, 18, "video/x-raw,format=YUY2", "I420"}}) {
-    const GstVideoInfo in = video_info(b.in, b.w, b.h);
+                       Bad{"I420", 31, 18, "video/x-raw,format=YUY2", "I420"},
+                       Bad{"I420", 64, 48, "video/x-raw,format=YUY2,colorimetry=bt709", "bt709"}}) {
+    const GstVideoInfo in = video_info(b.in, b.w, b.h, "bt601");
     const RunResult r = run(in, in, {random_frame(in, 7)}, "chromakitconvert name=ck", b.sink_caps);
     EXPECT_EQ(r.error.rfind("ck: ", 0), 0u) << r.error;
     EXPECT_NE(r.error.find(b.named), std::string::npos) << r.error;
