@@ -19,7 +19,8 @@ struct _CkGstConvert {
   // Properties, in GStreamer's terms (videobalance's ranges); read under the object lock.
   gdouble brightness, contrast, saturation, hue, sharpness;
   gboolean settings_changed;
-  gboolean same_caps;
+  // What set_info planned: equal caps, and which settings change the picture.
+  gboolean same_caps, reads_adjustments, reads_sharpness;
 };
 
 G_DEFINE_TYPE(CkGstConvert, ck_gst_convert, GST_TYPE_VIDEO_FILTER)
@@ -226,9 +227,8 @@ void update_passthrough(CkGstConvert* self) {
   a.hue = static_cast<float>(self->hue);
   sharpness = static_cast<float>(self->sharpness);
   const bool same = self->same_caps;
+  const bool effect = (self->reads_adjustments && !a.neutral()) || (self->reads_sharpness && sharpness != 0.0f);
   GST_OBJECT_UNLOCK(self);
-  const bool effect = (self->engine->reads_adjustments() && !a.neutral()) ||
-                      (self->engine->reads_sharpness() && sharpness != 0.0f);
   GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
   const bool passthrough = same && !effect;
   if (passthrough != static_cast<bool>(gst_base_transform_is_passthrough(trans))) {
@@ -268,6 +268,8 @@ gboolean set_info(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in_info
   }
   GST_OBJECT_LOCK(self);
   self->same_caps = gst_caps_is_equal(incaps, outcaps);
+  self->reads_adjustments = self->engine->reads_adjustments();
+  self->reads_sharpness = self->engine->reads_sharpness();
   self->settings_changed = TRUE;
   GST_OBJECT_UNLOCK(self);
   update_passthrough(self);
@@ -469,6 +471,8 @@ static void ck_gst_convert_init(CkGstConvert* self) {
   self->sharpness = 0.0;
   self->settings_changed = TRUE;
   self->same_caps = FALSE;
+  self->reads_adjustments = FALSE;
+  self->reads_sharpness = FALSE;
 }
 
 gboolean ck_gst_convert_register(GstPlugin* plugin) {

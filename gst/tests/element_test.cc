@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,8 +61,11 @@ struct RunResult {
 
 // Pushes frames of in through middle (by default chromakitconvert) into an appsink
 // that takes out.
+// With between, each frame is waited for at the sink and between(pipeline, i) runs
+// after frame i.
 RunResult run(const GstVideoInfo& in, const GstVideoInfo& out, const std::vector<Bytes>& frames,
-              const std::string& middle = "chromakitconvert name=ck", const std::string& sink_caps = "") {
+              const std::string& middle = "chromakitconvert name=ck", const std::string& sink_caps = "",
+              const std::function<void(GstElement*, size_t)>& between = nullptr) {
   const std::string desc = "appsrc name=src format=time ! " + middle +
                            " ! appsink name=sink sync=false wait-on-eos=false caps=\"" +
                            (sink_caps.empty() ? caps_string(out) : sink_caps) + "\"";
@@ -77,12 +81,18 @@ RunResult run(const GstVideoInfo& in, const GstVideoInfo& out, const std::vector
   gst_caps_unref(in_caps);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstClockTime pts = 0;
-  for (const Bytes& f : frames) {
-    GstBuffer* buf = gst_buffer_new_memdup(f.data(), f.size());
+  std::vector<GstSample*> samples;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    GstBuffer* buf = gst_buffer_new_memdup(frames[i].data(), frames[i].size());
     GST_BUFFER_PTS(buf) = pts;
     GST_BUFFER_DURATION(buf) = GST_SECOND / 30;
     pts += GST_SECOND / 30;
     gst_app_src_push_buffer(GST_APP_SRC(src), buf);
+    if (between) {
+      if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND))
+        samples.push_back(sample);
+      between(pipeline, i);
+    }
   }
   gst_app_src_end_of_stream(GST_APP_SRC(src));
   GstBus* bus = gst_element_get_bus(pipeline);
@@ -97,7 +107,8 @@ RunResult run(const GstVideoInfo& in, const GstVideoInfo& out, const std::vector
     g_error_free(e);
   }
   if (msg != nullptr) gst_message_unref(msg);
-  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)) {
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)) samples.push_back(sample);
+  for (GstSample* sample : samples) {
     GstBuffer* buf = gst_sample_get_buffer(sample);
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &out, buf, GST_MAP_READ)) {
@@ -346,6 +357,27 @@ TEST(Element, EqualCapsPassThrough) {
     ASSERT_EQ(r.frames.size(), 1u) << format;
     EXPECT_EQ(r.frames[0], visible(info, pic)) << format;
   }
+}
+
+// A setting changed while playing applies from the next frame on, also when equal
+// caps started as a passthrough, and the passthrough returns with neutral settings.
+TEST(Element, SettingsChangeWhilePlaying) {
+  const GstVideoInfo info = video_info("I420", 64, 48, "bt601");
+  const Bytes frame = random_frame(info, 10);
+  const Props brighter{0.25, 1, 1, 0, 0};
+  const RunResult r = run(info, info, {frame, frame, frame}, "chromakitconvert name=ck", "",
+                          [&](GstElement* pipeline, size_t i) {
+                            GstElement* ck = gst_bin_get_by_name(GST_BIN(pipeline), "ck");
+                            g_object_set(ck, "brightness", i == 0 ? brighter.brightness : 0.0, nullptr);
+                            gst_object_unref(ck);
+                          });
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.frames.size(), 3u);
+  const Bytes neutral = reference(info, info, frame, Props{});
+  EXPECT_EQ(r.frames[0], neutral);
+  EXPECT_EQ(r.frames[1], reference(info, info, frame, brighter));
+  EXPECT_NE(r.frames[1], neutral);
+  EXPECT_EQ(r.frames[2], neutral);
 }
 
 // Two elements in one pipeline keep their own settings.
