@@ -56,7 +56,7 @@ class MediaTest : public tool_test::ToolFixture {
 };
 
 // Smooth colour areas with one sharp edge: survives JPEG and 4:2:0 well.
-tool::RgbImage picture(int32_t w, int32_t h) {
+[[maybe_unused]] tool::RgbImage picture(int32_t w, int32_t h) {
   tool::RgbImage img(w, h);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -69,7 +69,7 @@ tool::RgbImage picture(int32_t w, int32_t h) {
   return img;
 }
 
-tool::RgbImage read_png_rgb(const std::string& p) {
+[[maybe_unused]] tool::RgbImage read_png_rgb(const std::string& p) {
   return tool::frame_to_rgb(tool::read_png(p), tool::ToolPalette{});
 }
 
@@ -472,6 +472,23 @@ TEST_F(MediaTest, BadClipsAreRefusedWithoutOutput) {
 }
 
 #endif  // CK_TOOL_VIDEO
+
+// A tool built without an input says what to install, for that input only.
+TEST_F(MediaTest, MissingInputsNameWhatToInstall) {
+  std::ofstream(path("photo.jpg"), std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4);
+  std::ofstream(path("clip.mkv"), std::ios::binary) << std::string("\x1A\x45\xDF\xA3", 4);
+#ifndef CK_TOOL_JPEG
+  expect_clean_failure({"convert", path("photo.jpg"), path("out.png")},
+                       "built without JPEG input: install libjpeg62-turbo-dev");
+#endif
+#ifndef CK_TOOL_VIDEO
+  expect_clean_failure({"convert", path("clip.mkv"), path("out.png")},
+                       "built without video input: install libavformat-dev");
+#endif
+#if defined(CK_TOOL_JPEG) && defined(CK_TOOL_VIDEO)
+  GTEST_SKIP() << "both inputs are built in";
+#endif
+}
 
 // ---- progress --------------------------------------------------------------------
 

@@ -291,7 +291,7 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
        {"convert", d + "folder", d + "out.png"},
        "folder: cannot open: is a directory",
        1},
-      {"not PNG or Y4M", {"convert", d + "junk.bin", d + "out.png"}, "junk.bin: not a PNG, ", 1},
+      {"not PNG or Y4M", {"convert", d + "junk.bin", d + "out.png"}, "junk.bin: not a PNG", 1},
       {"truncated PNG",
        {"convert", d + "cut.png", d + "out.png"},
        "cut.png: PNG data is damaged or truncated",
