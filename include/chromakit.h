@@ -117,6 +117,11 @@ int32_t CK_API AddColorCube(int32_t count, uint32_t* entries);
  * while a conversion from or to 8-bit pixels runs. */
 int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t* slots);
 
+/* The instruction-set level whose kernels conversions use, chosen once when the
+ * library is loaded: "plain", "sse2", "sse4.1", "avx2" or "avx512". Every level
+ * gives the same bytes; only the speed differs. */
+const char* CK_API GetKernelLevel(void);
+
 /* ---- YUV to RGB ------------------------------------------------------------ */
 
 /* A rectangle of a planar YUV 4:2:0 picture (studio range) into a rectangle of an

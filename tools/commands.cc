@@ -118,6 +118,7 @@ int run_formats() {
                 f.summary);
   }
   const auto conversions = lib::all_conversions();
+  std::printf("\nkernels: %s (the instruction-set level the library runs)\n", GetKernelLevel());
   std::printf("\nconversions (%zu, read from the library's registry):\n", conversions.size());
   std::printf("  %-10s %-10s %s\n", "source", "target", "converter");
   for (const auto& c : conversions) {

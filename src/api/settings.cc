@@ -1,8 +1,9 @@
 // Exported settings entries: colour adjustments, RGB-to-YUV chroma mode, palette,
-// and CheckNonZero. Each forwards to the internal routine after set-up.
+// the kernel level in use, and CheckNonZero. Each forwards to the internal routine after set-up.
 #include "chromakit.h"
 #include "color/adjust.h"
 #include "color/palette.h"
+#include "core/cpu.h"
 #include "core/setup.h"
 #include "core/tables.h"
 
@@ -32,6 +33,11 @@ int32_t CK_API AddColorCube(int32_t count, uint32_t* entries) {
 int32_t CK_API SetPalette(int32_t count, const uint32_t* colors, const uint32_t* slots) {
   ck::ensure_setup();
   return ck::set_palette(count, colors, slots);
+}
+
+const char* CK_API GetKernelLevel(void) {
+  ck::ensure_setup();
+  return ck::cpu_level_name(ck::cpu_level());
 }
 
 }  // extern "C"

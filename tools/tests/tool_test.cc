@@ -450,6 +450,7 @@ TEST_F(ToolTest, FormatsListsEveryRegistryEntry) {
   ASSERT_FALSE(entries.empty());
   Result r = run({"formats"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("kernels: ") + GetKernelLevel()), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("conversions (" + std::to_string(entries.size()) +
                        ", read from the library's registry)"),
             std::string::npos)
