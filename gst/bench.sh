@@ -3,7 +3,8 @@
 # one thread: frames from videotestsrc into fakesink. The conversion's cost per frame is
 # the pipeline's time less the time of the same pipeline without a converter.
 # Usage: gst/bench.sh [BUILD_DIR]   (default build; needs the plugin built there)
-# RUNS (default 5) runs per pipeline, the median is reported.
+# RUNS (default 5) runs per pipeline, the median is reported. Sources are BT.601 (the
+# matrix does not change either converter's speed).
 set -euo pipefail
 build=${1:-build}
 plugin_dir=$(cd "$build/gst" && pwd)
@@ -37,12 +38,12 @@ while read -r name frames in_caps out_caps; do
     cm = (c - b) * 1000 / f; vm = (v - b) * 1000 / f
     printf "%-34s %6d %10.2f %10.2f %10.2f %7.2f\n", n, f, b * 1000 / f, cm, vm, cm / vm }'
 done <<'CASES'
-I420-1080p->BGRx-1080p 150 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 video/x-raw,format=BGRx,width=1920,height=1080
-I420-720p->BGRx-1080p 150 video/x-raw,format=I420,width=1280,height=720,framerate=30/1 video/x-raw,format=BGRx,width=1920,height=1080
-I420-1080p->BGRx-1280x720 150 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 video/x-raw,format=BGRx,width=1280,height=720
-I420-4K->BGRx-4K 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1 video/x-raw,format=BGRx,width=3840,height=2160
-I420-1080p->BGRx-4K 40 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 video/x-raw,format=BGRx,width=3840,height=2160
-I420-4K->BGRx-1080p 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1 video/x-raw,format=BGRx,width=1920,height=1080
+I420-1080p->BGRx-1080p 150 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
+I420-720p->BGRx-1080p 150 video/x-raw,format=I420,width=1280,height=720,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
+I420-1080p->BGRx-1280x720 150 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1280,height=720
+I420-4K->BGRx-4K 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=3840,height=2160
+I420-1080p->BGRx-4K 40 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=3840,height=2160
+I420-4K->BGRx-1080p 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
 CASES
 echo "ms are per frame; base is the pipeline without a converter; ck and vc+vs are the"
 echo "conversion's cost (pipeline less base); ratio = ck / (videoconvert ! videoscale)."

@@ -137,12 +137,13 @@ int32_t Engine::convert(const FrameView& in, const FrameView& out) {
   } else {
     src_direct = frame_is_library_layout(in_, in, &src_layout);
   }
-  if (!src_direct || sharpen_source_) {
+  const bool sharpen_source = sharpen_source_ && settings_.sharpens();
+  if (!src_direct || sharpen_source) {
     uint8_t* base = staging(in_);
     src_layout = in_.staged;
     src = layout_view(src_layout, base);
     copy_planes(src_layout, in.data, in.stride, src.data, src.stride);
-    if (sharpen_source_) settings_.sharpen(src.data[0], in_.width, in_.height, src.stride[0]);
+    if (sharpen_source) settings_.sharpen(src.data[0], in_.width, in_.height, src.stride[0]);
   }
 
   // The destination: the frame when its planes are where the library writes them.

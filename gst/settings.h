@@ -41,6 +41,7 @@ class Settings {
   int32_t convert(ColorFormatId dst_format, ColorFormatId src_format, SurfaceWindow dst,
                   SurfaceWindow src) const noexcept;
   int32_t convert_planar(ColorFormatId dst_format, SurfaceWindow dst, PlanarSource src) const noexcept;
+  bool sharpens() const noexcept { return sharpness_ != 0.0f; }
   // Sharpens an 8-bit plane in place (nothing when sharpness is 0).
   void sharpen(uint8_t* plane, int32_t width, int32_t height, int32_t pitch) const noexcept;
 
