@@ -28,8 +28,9 @@ case "$installed" in
   *) echo "inspect.sh: plugin installed in $installed, not under the prefix's gstreamer-1.0" >&2; exit 1 ;;
 esac
 # The installed plugin loads the installed library, not the build tree's.
-ldd "$installed/libgstchromakit.so" | grep -q "libchromakit.so.1 => $work/prefix/" || {
-  ldd "$installed/libgstchromakit.so"
+libs=$(ldd "$installed/libgstchromakit.so")
+grep -q "libchromakit.so.1 => $work/prefix/" <<<"$libs" || {
+  echo "$libs"
   echo "inspect.sh: the installed plugin does not load the prefix's libchromakit" >&2
   exit 1
 }
