@@ -1,6 +1,8 @@
-# The two commands of the README, plus benchmarks and fuzzing.
+# The two commands of the README, plus benchmarks and fuzzing. Every target treats
+# warnings as errors (CK_WERROR); the main build is Release, so the optimiser's
+# warnings are seen too.
 JOBS ?= 2
-GEN := -G Ninja
+GEN := -G Ninja -DCK_WERROR=ON
 
 .PHONY: all test demo bench fuzz build build-asan build-tsan build-fuzz clean
 
@@ -8,18 +10,18 @@ all: build
 
 build:
 	scripts/bootstrap.sh test
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
 	cmake --build build -j $(JOBS)
 
 build-asan:
 	scripts/bootstrap.sh test
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=ON -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=OFF
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=address,undefined -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
 # Only the thread test, under ThreadSanitizer.
 build-tsan:
 	scripts/bootstrap.sh test
-	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_TSAN=ON -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF
+	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=thread -DCK_BUILD_TESTS=ON -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF
 	cmake --build build-tsan -j $(JOBS) --target test_threads
 
 # The libFuzzer harnesses of fuzz/ (clang, ASan + UBSan).
@@ -45,7 +47,7 @@ fuzz: build-fuzz
 
 demo:
 	scripts/bootstrap.sh demo
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=ON
 	cmake --build build -j $(JOBS) --target chromakit_tool
 	build/tools/chromakit demo
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/address_check.h"
 #include "core/kernel_table.h"
 #include "rgb_to_rgb/rgb_to_rgb.h"
 #include "rgb_to_rgb/rows.h"
@@ -112,11 +113,6 @@ constexpr std::array<RgbVerticalDriver, kScaleClassCount> rgb_vertical_drivers{
     &rgb_vertical_shrink, &rgb_vertical_copy, &rgb_vertical_grow, &rgb_vertical_double,
     &rgb_vertical_grow_wide};
 
-// False only where the compiler may not assume a function's address is non-null.
-template <auto kFunction>
-constexpr bool addresses_comparable = requires {
-  typename std::bool_constant<(kFunction != nullptr)>;
-};
 constexpr bool kCheckSlots = addresses_comparable<&rgb_vertical_shrink>;
 
 static_assert(!kCheckSlots || filled_exactly_for_pairs(rgb_row_converters),

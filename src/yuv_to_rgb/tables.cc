@@ -1,5 +1,6 @@
 // The constant dispatch tables of the YUV-to-RGB converters, [family][format][class].
 // Builds on the instantiations of kernels.h; completeness is checked at compile time.
+#include "core/address_check.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace ck {
@@ -50,7 +51,7 @@ namespace {
 
 // Every slot of a real format is filled, and format 5's slots are empty.
 template <class Table>
-consteval bool complete(const Table& table) {
+constexpr bool complete(const Table& table) {
   for (const auto& family : table) {
     for (int32_t format = 0; format < kRgbFormatCount; ++format) {
       for (const auto& slot : family[format]) {
@@ -60,13 +61,10 @@ consteval bool complete(const Table& table) {
   }
   return true;
 }
-// Under the sanitizers' null checks the compiler treats the address of a function
-// defined in another translation unit as possibly null and cannot evaluate this, so
-// the check runs in the other builds.
-#if !defined(__SANITIZE_ADDRESS__)
-static_assert(complete(yuv_rgb_pair_converters), "a pair converter slot is empty");
-static_assert(complete(yuv_rgb_interp_converters), "an interpolating converter slot is empty");
-#endif
+constexpr bool kCheckSlots = addresses_comparable<&YuvRowKernels<Rgb32, false>::pair_copy>;
+static_assert(!kCheckSlots || complete(yuv_rgb_pair_converters), "a pair converter slot is empty");
+static_assert(!kCheckSlots || complete(yuv_rgb_interp_converters),
+              "an interpolating converter slot is empty");
 static_assert(yuv_rgb_vertical_drivers.size() == kScaleClassCount);
 
 }  // namespace

@@ -25,9 +25,15 @@ struct Recorder {
 };
 Recorder rec;
 
-std::string row_name(const uint8_t* p) {
-  return p ? "D" + std::to_string((p - rec.rows) / kPitch) : "-";
+// A letter and a number, appended in place: GCC 12 at -O3 warns falsely (-Wrestrict)
+// on `"literal" + std::string`.
+std::string tag(char letter, int64_t n) {
+  std::string s(1, letter);
+  s += std::to_string(n);
+  return s;
 }
+
+std::string row_name(const uint8_t* p) { return p ? tag('D', (p - rec.rows) / kPitch) : "-"; }
 int64_t luma_row(const uint8_t* p) { return (p - rec.luma) / kLumaPitch; }
 void label(uint8_t* row, int64_t h) {
   if (row) std::fill(row, row + kD * 4, static_cast<uint8_t>(h + 1));
@@ -82,9 +88,12 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
   for (int32_t r = 0; r < dy; ++r) {
     const uint8_t* row = rec.rows + r * kPitch;
     const int32_t h = row[0] - 1;
-    std::string name = h < 0 ? "?" : (h % 2 ? "m" : "s") + std::to_string(h / 2);
-    if (!std::all_of(row, row + kD * 4, [&](uint8_t b) { return b == row[0]; })) name = "!";
-    shown += (r ? " " : "") + name;
+    const bool uniform = std::all_of(row, row + kD * 4, [&](uint8_t b) { return b == row[0]; });
+    const std::string name = !uniform ? std::string("!")
+                             : h < 0  ? std::string("?")
+                                      : tag(h % 2 ? 'm' : 's', h / 2);
+    if (r) shown += ' ';
+    shown += name;
   }
   return shown;
 }
@@ -92,7 +101,10 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
 std::string names(const std::vector<int64_t>& list) {
   std::string out;
   for (int64_t h : list)
-    out += (out.empty() ? "" : " ") + std::string(h % 2 ? "m" : "s") + std::to_string(h / 2);
+  {
+    if (!out.empty()) out += ' ';
+    out += tag(h % 2 ? 'm' : 's', h / 2);
+  }
   return out;
 }
 
@@ -146,7 +158,7 @@ TEST(VerticalDrivers, RowsFollowTheRowListForEverySmallGeometry) {
             << class_name(c) << " DY " << dy << " SY " << sy << " src_y " << src_y << ": "
             << rec.calls;
         if (c != SCALE_SHRINK) {
-          ASSERT_EQ(want.substr(want.rfind(' ') + 1), "s" + std::to_string(sy - 1));
+          ASSERT_EQ(want.substr(want.rfind(' ') + 1), tag('s', sy - 1));
         }
       }
     }

@@ -15,7 +15,8 @@ std::string names(const std::vector<int64_t>& list) {
   std::string out;
   for (int64_t h : list) {
     if (!out.empty()) out += ' ';
-    out += (h % 2 ? "m" : "s") + std::to_string(h / 2);
+    out += h % 2 ? 'm' : 's';
+    out += std::to_string(h / 2);
   }
   return out;
 }

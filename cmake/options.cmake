@@ -1,0 +1,82 @@
+# Options of the optional parts (tests, benchmarks, tool) and of the sanitizers.
+
+# A part option takes ON, OFF or AUTO. Its default is AUTO when chromakit is the
+# top-level project and OFF when another project includes it.
+function(ck_part_option var what)
+  if(PROJECT_IS_TOP_LEVEL)
+    set(default AUTO)
+  else()
+    set(default OFF)
+  endif()
+  set(${var} ${default} CACHE STRING "Build ${what}: ON, OFF or AUTO (when its packages are installed)")
+  set_property(CACHE ${var} PROPERTY STRINGS AUTO ON OFF)
+endfunction()
+
+# True when the part option holds anything other than OFF (or another false value).
+function(ck_part_wanted var out)
+  string(TOUPPER "${${var}}" value)
+  if(value STREQUAL "AUTO" OR ${var})
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# ck_resolve_part(VAR "what" FOUND_VAR debian-package [FOUND_VAR debian-package ...])
+# Turns VAR into a plain ON or OFF for this directory and those below it. A part left
+# on AUTO whose packages are missing is turned off with one status line naming the
+# Debian packages to install; a part asked for with ON fails with the same words.
+function(ck_resolve_part var what)
+  ck_part_wanted(${var} wanted)
+  if(NOT wanted)
+    set(${var} OFF PARENT_SCOPE)
+    return()
+  endif()
+  set(missing)
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args found package)
+    if(NOT ${found})
+      list(APPEND missing ${package})
+    endif()
+  endwhile()
+  if(NOT missing)
+    set(${var} ON PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN missing " " missing)
+  string(TOUPPER "${${var}}" value)
+  if(value STREQUAL "AUTO")
+    message(STATUS "chromakit: not building ${what}: install ${missing} (Debian) to build it")
+    set(${var} OFF PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "chromakit: ${var}=${${var}} but ${what} needs ${missing} (Debian): "
+      "install it, or configure with -D${var}=OFF")
+  endif()
+endfunction()
+
+# The list of sanitizers from CK_SANITIZE (a comma- or semicolon-separated list; ON is
+# address and undefined together) and the older CK_TSAN switch.
+function(ck_sanitizer_list out value tsan)
+  string(TOLOWER "${value}" value)
+  string(REPLACE "," ";" value "${value}")
+  set(list)
+  foreach(item IN LISTS value)
+    if(item MATCHES "^(on|yes|true|1)$")
+      list(APPEND list address undefined)
+    elseif(item MATCHES "^(address|undefined|thread|leak)$")
+      list(APPEND list ${item})
+    elseif(NOT item MATCHES "^(off|no|false|0|)$")
+      message(FATAL_ERROR "CK_SANITIZE: unknown sanitizer '${item}' "
+        "(address, undefined, thread or leak, separated by commas)")
+    endif()
+  endforeach()
+  if(tsan)
+    list(APPEND list thread)
+  endif()
+  list(REMOVE_DUPLICATES list)
+  if("thread" IN_LIST list AND ("address" IN_LIST list OR "leak" IN_LIST list))
+    message(FATAL_ERROR "CK_SANITIZE: thread cannot be combined with address or leak")
+  endif()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
