@@ -1,5 +1,5 @@
-/* An outside program built against an installed chromakit, once through the CMake
- * package and once through pkg-config: looks up a converter and converts a frame. */
+/* An outside C program built against chromakit in each way a consumer reaches it (see
+ * run.sh): looks up a converter and converts a frame. */
 #include <stdio.h>
 #include <string.h>
 

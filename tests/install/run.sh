@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Installs the built library into a temporary prefix, then builds and runs an outside
-# C program against it through the CMake package and through pkg-config.
+# Builds and runs an outside C program against chromakit in every way a consumer
+# reaches it: the installed CMake package, add_subdirectory, FetchContent from a local
+# path, and pkg-config; each against the shared and the static library. An including
+# project's install must not install chromakit's files.
 # Usage: run.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
-here=$2/tests/install
+source=$2
+here=$source/tests/install
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+fail() { echo "consumers: $*" >&2; exit 1; }
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
-cmake -S "$here" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/cmake-consumer" >/dev/null
-"$work/cmake-consumer/consumer"
+for via in package subdirectory fetchcontent; do
+  echo "-- CMake, $via"
+  # No build type: the included library then compiles quickly, and it must build so.
+  cmake -S "$here" -B "$work/$via" -DCK_VIA="$via" -DCK_SOURCE="$source" \
+    -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: configure failed"; }
+  cmake --build "$work/$via" -j 2 >>"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: build failed"; }
+  "$work/$via/consumer_shared"
+  "$work/$via/consumer_static"
+  cmake --install "$work/$via" --prefix "$work/$via-prefix" >/dev/null
+  installed=$(cd "$work/$via-prefix" && find . -type f | sort | tr '\n' ' ')
+  [ "$installed" = "./bin/consumer_shared ./bin/consumer_static " ] ||
+    fail "$via: install put more than the consumer's programs: $installed"
+done
 
+echo "-- pkg-config"
 pc_dir=$(dirname "$(find "$work/prefix" -name chromakit.pc)")
-flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs chromakit)
-# shellcheck disable=SC2086
-cc -std=c99 -Wall -Werror "$here/consumer.c" $flags -o "$work/pc-consumer"
-libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir chromakit)
-LD_LIBRARY_PATH="$libdir" "$work/pc-consumer"
+pc() { PKG_CONFIG_PATH="$pc_dir" pkg-config "$@" chromakit; }
+libdir=$(pc --variable=libdir)
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror "$here/consumer.c" $(pc --cflags --libs) -o "$work/pc-shared"
+LD_LIBRARY_PATH="$libdir" "$work/pc-shared"
+# The static archive by name, with the private libraries it needs; a C compiler links.
+static_libs=$(pc --static --libs | sed "s|-lchromakit\b|$libdir/libchromakit.a|")
+# shellcheck disable=SC2046,SC2086
+cc -std=c99 -Wall -Werror "$here/consumer.c" $(pc --cflags) $static_libs -o "$work/pc-static"
+if ldd "$work/pc-static" | grep -q libchromakit; then fail "pkg-config static consumer uses the shared library"; fi
+"$work/pc-static"
