@@ -317,8 +317,11 @@ float* CK_API GetSharpness(float* value_out, int16_t* flag_out);
 
 /* Filter an 8-bit plane in place: every sample except the outer rows and columns
  * moves by table amounts that depend on its differences to its four diagonal
- * neighbours (mid-sized differences are pushed apart: sharpening). Row r starts at
- * plane + r * pitch; a negative pitch is a bottom-up plane. A strength within 1/1024
+ * neighbours (mid-sized differences are pushed apart: sharpening). Row r (0 = top)
+ * starts at plane + r * pitch. With a negative pitch (a bottom-up plane) plane is
+ * therefore the top row, the highest address of the buffer, which spans
+ * plane - (height - 1) * |pitch| .. plane + width: unlike SurfaceWindow.base, which
+ * is always the lowest address. A strength within 1/1024
  * of 0 switches the filter off; any other strength filters the same way. The plane
  * is left unchanged when it is null, narrower than 17 or wider than 4096 samples,
  * shorter than 16 rows, or when |pitch| < width. Each call uses about 64 KB of the
