@@ -51,14 +51,19 @@ demo:
 	cmake --build build -j $(JOBS) --target chromakit_tool
 	build/tools/chromakit demo
 
-# Speed and accuracy beside libyuv and swscale (installed by the bootstrap). Extra
-# Google Benchmark flags go in BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=1920x1080.
+# Speed and accuracy beside libyuv and swscale (installed by the bootstrap), on camera
+# photographs from Debian packages (fetched once into PICTURES, see
+# scripts/fetch_pictures.sh): the speed cases convert the largest of them, the accuracy
+# tool the synthetic pictures and every photograph. Extra Google Benchmark flags go in
+# BENCH_ARGS, e.g. BENCH_ARGS=--benchmark_filter=1920x1080.
+PICTURES ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/chromakit/pictures
 bench:
 	scripts/bootstrap.sh bench
+	scripts/fetch_pictures.sh "$(PICTURES)"
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=OFF -DCK_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target chromakit_bench chromakit_accuracy
-	build-bench/bench/chromakit_bench $(BENCH_ARGS)
-	build-bench/bench/chromakit_accuracy
+	build-bench/bench/chromakit_bench --picture="$(PICTURES)" $(BENCH_ARGS)
+	build-bench/bench/chromakit_accuracy "$(PICTURES)"
 
 clean:
 	rm -rf build build-asan build-bench build-tsan build-fuzz out

@@ -4,8 +4,10 @@
 // inverse of those same I420 samples. Likewise RGB -> I420 against the exact forward
 // conversion. Builds on picture.h, peers.h and entries.h.
 //
-// Usage: chromakit_accuracy [picture.ppm ...]   (binary PPM, P6, 8-bit; even sizes)
-// Without arguments it uses the built-in synthetic pictures.
+// Usage: chromakit_accuracy [PICTURE|DIRECTORY ...]
+// Always the built-in synthetic pictures, then each photograph given (PNG, JPEG or
+// binary PPM; a directory stands for the pictures in it, scripts/fetch_pictures.sh
+// fills one). Odd sizes are cut down to even.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -560,55 +562,26 @@ void exact_table(const RgbPicture& pic) {
   }
 }
 
-// Reads a binary 8-bit PPM (P6); cuts odd sizes down to even.
-bool read_ppm(const char* path, RgbPicture& pic) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, maxval = 0;
-  if (!(f >> magic) || magic != "P6") return false;
-  auto next_int = [&](int& v) {
-    f >> std::ws;
-    while (f.peek() == '#') {
-      std::string comment;
-      std::getline(f, comment);
-      f >> std::ws;
-    }
-    return static_cast<bool>(f >> v);
-  };
-  if (!next_int(w) || !next_int(h) || !next_int(maxval) || maxval != 255 || w < 2 || h < 2)
-    return false;
-  f.get();
-  std::vector<uint8_t> all(static_cast<size_t>(w) * h * 3);
-  if (!f.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(all.size())))
-    return false;
-  pic.name = path;
-  pic.w = w & ~1;
-  pic.h = h & ~1;
-  pic.rgb.resize(static_cast<size_t>(pic.w) * pic.h * 3);
-  for (int y = 0; y < pic.h; ++y)
-    std::memcpy(&pic.rgb[static_cast<size_t>(y) * pic.w * 3], &all[static_cast<size_t>(y) * w * 3],
-                static_cast<size_t>(pic.w) * 3);
-  return true;
-}
-
 }  // namespace
 }  // namespace ckbench
 
 int main(int argc, char** argv) {
   using namespace ckbench;
+  // The synthetic pictures first, then each photograph named (or found in a directory
+  // named) on the command line.
   std::vector<RgbPicture> pictures;
-  if (argc > 1) {
-    for (int i = 1; i < argc; ++i) {
+  pictures.push_back(landscape_picture(1920, 1080));
+  pictures.push_back(color_sweep_picture(1920, 1080));
+  for (int i = 1; i < argc; ++i) {
+    for (const std::string& file : picture_files(argv[i])) {
       RgbPicture pic;
-      if (!read_ppm(argv[i], pic)) {
-        std::fprintf(stderr, "chromakit_accuracy: %s is not an 8-bit binary PPM (P6)\n", argv[i]);
+      std::string error;
+      if (!read_picture(file, pic, error)) {
+        std::fprintf(stderr, "chromakit_accuracy: %s\n", error.c_str());
         return 2;
       }
       pictures.push_back(std::move(pic));
     }
-  } else {
-    pictures.push_back(landscape_picture(1920, 1080));
-    pictures.push_back(color_sweep_picture(1920, 1080));
   }
   std::printf("## Accuracy against exact double-precision BT.601 studio range\n\n");
   std::printf("- %s\n- %s\n", libyuv_summary().c_str(), swscale_summary().c_str());

@@ -32,12 +32,22 @@ std::vector<GroupInfo>& groups() {
 
 std::string size_name(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-// ---- Source pictures, rendered once per size and shared read-only by every side.
+// ---- Source pictures, rendered once per size and shared read-only by every side:
+// the photograph chosen with use_photograph fitted to the size, else the synthetic
+// landscape.
+
+std::unique_ptr<RgbPicture>& photograph() {
+  static std::unique_ptr<RgbPicture> photo;
+  return photo;
+}
 
 const RgbPicture& picture(int w, int h) {
   static std::map<std::pair<int, int>, std::unique_ptr<RgbPicture>> cache;
   auto& slot = cache[{w, h}];
-  if (!slot) slot = std::make_unique<RgbPicture>(landscape_picture(w, h));
+  if (!slot) {
+    slot = std::make_unique<RgbPicture>(photograph() ? fit_picture(*photograph(), w, h)
+                                                     : landscape_picture(w, h));
+  }
   return *slot;
 }
 
@@ -634,6 +644,17 @@ struct Level {
 }
 
 }  // namespace
+
+void use_photograph(RgbPicture photo) {
+  photograph() = std::make_unique<RgbPicture>(std::move(photo));
+}
+
+std::string source_picture_name() {
+  return photograph() ? photograph()->name + " (" + std::to_string(photograph()->w) + "x" +
+                            std::to_string(photograph()->h) +
+                            ", centred part of its shape resampled to each size)"
+                      : "synthetic landscape (bench/peers/picture.cc)";
+}
 
 void register_comparisons() {
   const std::pair<int, int> sizes[] = {{1920, 1080}, {640, 360}};

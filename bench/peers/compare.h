@@ -26,6 +26,13 @@ struct GroupInfo {
   std::vector<SideInfo> sides;
 };
 
+struct RgbPicture;
+
+// The cases convert this photograph (fitted to each size) instead of the synthetic
+// landscape; call before register_comparisons. source_picture_name says which it is.
+void use_photograph(RgbPicture photo);
+std::string source_picture_name();
+
 // Registers every case with Google Benchmark; call once before running.
 void register_comparisons();
 const std::vector<GroupInfo>& comparison_groups();

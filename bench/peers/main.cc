@@ -16,6 +16,7 @@
 #include "compare.h"
 #include "core/cpu.h"
 #include "peers.h"
+#include "picture.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     if (!any) return;
     std::fprintf(out,
                  "\n## Speed: ns per destination pixel (median CPU time), and ours / other "
-                 "(above 1: ours is slower)\n\n");
+                 "(above 1: ours is slower)\n\nSource picture: %s\n\n",
+                 ckbench::source_picture_name().c_str());
     std::fprintf(out,
                  "| Conversion | Destination (source) | ours | libyuv | swscale | memcpy floor "
                  "| ours/libyuv | ours/swscale | ours/floor |\n");
@@ -168,6 +170,35 @@ bool runs_comparisons(int argc, char** argv) {
   return true;
 }
 
+// --picture=PATH: the side-by-side cases convert this photograph, or the largest
+// picture in this directory, instead of the synthetic landscape. Removed from args.
+bool choose_photograph(std::vector<char*>& args) {
+  const char* prefix = "--picture=";
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (std::strncmp(*it, prefix, std::strlen(prefix)) != 0) continue;
+    const std::string path = *it + std::strlen(prefix);
+    args.erase(it);
+    ckbench::RgbPicture best;
+    for (const std::string& file : ckbench::picture_files(path)) {
+      ckbench::RgbPicture pic;
+      std::string error;
+      if (!ckbench::read_picture(file, pic, error)) {
+        std::fprintf(stderr, "chromakit_bench: %s\n", error.c_str());
+        return false;
+      }
+      if (static_cast<int64_t>(pic.w) * pic.h > static_cast<int64_t>(best.w) * best.h)
+        best = std::move(pic);
+    }
+    if (best.w == 0) {
+      std::fprintf(stderr, "chromakit_bench: no picture in %s\n", path.c_str());
+      return false;
+    }
+    ckbench::use_photograph(std::move(best));
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --ck_level=NAME (plain, sse2, sse4.1, avx2, avx512) runs chromakit with the kernels
@@ -198,6 +229,7 @@ int main(int argc, char** argv) {
   // Defaults for a noisy shared machine: five repetitions of each benchmark in random
   // order, summarised by their median. Flags given on the command line win.
   std::vector<char*> given = take_level_flag(argc, argv);
+  if (!choose_photograph(given)) return 2;
   argc = static_cast<int>(given.size());
   argv = given.data();
   std::vector<char*> args = given;
@@ -216,6 +248,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("cpu_model", ckbench::cpu_model());
   benchmark::AddCustomContext("libyuv", ckbench::libyuv_summary());
   benchmark::AddCustomContext("swscale", ckbench::swscale_summary());
+  benchmark::AddCustomContext("source_picture", ckbench::source_picture_name());
 #ifndef CK_BENCH_BUILD_INFO
 #define CK_BENCH_BUILD_INFO "unknown compiler"
 #endif

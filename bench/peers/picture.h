@@ -78,6 +78,17 @@ void store_i420(const ExactI420& exact, uint8_t* base, const I420Layout& layout)
 void store_rgb32(const RgbPicture& pic, uint8_t* base, int pitch);
 void store_rgb24(const RgbPicture& pic, uint8_t* base, int pitch);
 
+// Reads a photograph: PNG and JPEG when the benchmarks were built with libpng and
+// libjpeg, binary 8-bit PPM always; odd sizes are cut down to even. On failure, error
+// says why.
+bool read_picture(const std::string& path, RgbPicture& pic, std::string& error);
+// The pictures in a directory (.png, .jpg, .jpeg, .ppm, sorted by name), or the path
+// itself when it is not a directory.
+std::vector<std::string> picture_files(const std::string& path);
+// The largest centred part of a picture with the aspect ratio of w x h, resampled to
+// w x h by averaging the source pixels under each output pixel.
+RgbPicture fit_picture(const RgbPicture& src, int w, int h);
+
 // A whole-surface window.
 SurfaceWindow whole_window(void* base, int w, int h, int pitch);
 
