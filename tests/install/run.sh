@@ -15,6 +15,29 @@ fail() { echo "consumers: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
+# The library alone needs only a compiler and CMake: with every optional package hidden,
+# each build type configures, turning the parts off with one line naming the packages
+# (the Debug one also builds); a part asked for explicitly fails with that line.
+hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON)
+for type in Debug Release RelWithDebInfo MinSizeRel; do
+  echo "-- library alone, $type, no optional packages"
+  log=$work/alone-$type.log
+  cmake -S "$source" -B "$work/alone-$type" -DCMAKE_BUILD_TYPE=$type "${hide[@]}" >"$log" 2>&1 ||
+    { cat "$log"; fail "$type: configure failed without the optional packages"; }
+  for line in "not building the tests: install libgtest-dev" \
+    "not building the benchmarks: install libbenchmark-dev" \
+    "not building the command-line tool: install libpng-dev libcli11-dev"; do
+    grep -q "$line" "$log" || { cat "$log"; fail "$type: no status line '$line'"; }
+  done
+done
+cmake --build "$work/alone-Debug" -j 2 >"$work/alone-build.log" 2>&1 ||
+  { cat "$work/alone-build.log"; fail "Debug: the library alone does not build"; }
+if cmake -S "$source" -B "$work/asked" -DCK_BUILD_TESTS=ON "${hide[@]}" >"$work/asked.log" 2>&1; then
+  fail "CK_BUILD_TESTS=ON without GoogleTest configured"
+fi
+grep -q "needs libgtest-dev" "$work/asked.log" || { cat "$work/asked.log"; fail "no message naming libgtest-dev"; }
+
 for via in package subdirectory fetchcontent; do
   echo "-- CMake, $via"
   # No build type: the included library then compiles quickly, and it must build so.
