@@ -47,13 +47,31 @@ function(ck_resolve_part var what)
   list(JOIN missing " " missing)
   string(TOUPPER "${${var}}" value)
   if(value STREQUAL "AUTO")
-    message(STATUS "chromakit: not building ${what}: install ${missing} (Debian) to build it")
+    message(STATUS "chromakit: not building ${what}: needs ${missing} (Debian)")
     set(${var} OFF PARENT_SCOPE)
   else()
     message(FATAL_ERROR "chromakit: ${var}=${${var}} but ${what} needs ${missing} (Debian): "
       "install it, or configure with -D${var}=OFF")
   endif()
 endfunction()
+
+# ck_optional_part(VAR "what" Package debian-package [Package debian-package ...])
+# Looks for each package (find_package, quietly) unless VAR is off, then resolves VAR
+# as ck_resolve_part does. A macro, so that the packages' targets and variables are
+# visible to the part's directory.
+macro(ck_optional_part var what)
+  ck_part_wanted(${var} _ck_wanted)
+  set(_ck_found)
+  if(_ck_wanted)
+    set(_ck_pairs ${ARGN})
+    while(_ck_pairs)
+      list(POP_FRONT _ck_pairs _ck_package _ck_debian)
+      find_package(${_ck_package} QUIET)
+      list(APPEND _ck_found ${_ck_package}_FOUND ${_ck_debian})
+    endwhile()
+  endif()
+  ck_resolve_part(${var} "${what}" ${_ck_found})
+endmacro()
 
 # The list of sanitizers from CK_SANITIZE (a comma- or semicolon-separated list; ON is
 # address and undefined together) and the older CK_TSAN switch.

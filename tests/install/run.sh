@@ -25,9 +25,9 @@ for type in Debug Release RelWithDebInfo MinSizeRel; do
   log=$work/alone-$type.log
   cmake -S "$source" -B "$work/alone-$type" -DCMAKE_BUILD_TYPE=$type "${hide[@]}" >"$log" 2>&1 ||
     { cat "$log"; fail "$type: configure failed without the optional packages"; }
-  for line in "not building the tests: install libgtest-dev" \
-    "not building the benchmarks: install libbenchmark-dev" \
-    "not building the command-line tool: install libpng-dev libcli11-dev"; do
+  for line in "not building the tests: needs libgtest-dev" \
+    "not building the benchmarks: needs libbenchmark-dev" \
+    "not building the command-line tool: needs libpng-dev libcli11-dev"; do
     grep -q "$line" "$log" || { cat "$log"; fail "$type: no status line '$line'"; }
   done
 done
