@@ -6,8 +6,6 @@
 
 namespace ck {
 
-std::array<uint32_t, 256> palette_rgb{};
-std::array<uint8_t, 4096> inverse_color_map{};
 std::array<int32_t, 511> squares_storage{};
 
 namespace {
@@ -80,17 +78,19 @@ int32_t add_color_cube(int32_t count, uint32_t* entries) noexcept {
   return count;
 }
 
-void store_palette(int32_t count, const uint32_t* colors, const uint32_t* slots) noexcept {
-  palette_rgb.fill(PALETTE_SLOT_EMPTY);
+void store_palette(Palette& palette, int32_t count, const uint32_t* colors,
+                   const uint32_t* slots) noexcept {
+  palette.rgb.fill(PALETTE_SLOT_EMPTY);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t s = slots[i];
     if (s > 255) break;
     const uint32_t c = colors[i] & kPaletteColorMask;
-    if (palette_rgb[s] == PALETTE_SLOT_EMPTY || palette_rgb[s] == c) palette_rgb[s] = c;
+    if (palette.rgb[s] == PALETTE_SLOT_EMPTY || palette.rgb[s] == c) palette.rgb[s] = c;
   }
 }
 
-void build_inverse_color_map(int32_t count, const uint32_t* colors, const uint32_t* slots) noexcept {
+void build_inverse_color_map(Palette& palette, int32_t count, const uint32_t* colors,
+                             const uint32_t* slots) noexcept {
   for (int32_t cell = 0; cell < 4096; ++cell) {
     const int32_t r0 = (cell >> 8) * 16;
     const int32_t g0 = ((cell >> 4) & 15) * 16;
@@ -109,25 +109,38 @@ void build_inverse_color_map(int32_t count, const uint32_t* colors, const uint32
         best_distance = distance;
       }
     }
-    inverse_color_map[cell] = static_cast<uint8_t>(slots[best] & 0xFF);
+    palette.inverse_map[cell] = static_cast<uint8_t>(slots[best] & 0xFF);
   }
 }
 
-int32_t set_palette(int32_t count, const uint32_t* colors, const uint32_t* slots) noexcept {
+int32_t set_palette(Palette& palette, int32_t count, const uint32_t* colors,
+                    const uint32_t* slots) noexcept {
   // An empty list or missing arrays leave the installed palette as it is.
   if (count <= 0 || colors == nullptr || slots == nullptr) return count;
-  store_palette(count, colors, slots);
-  build_inverse_color_map(count, colors, slots);
+  store_palette(palette, count, colors, slots);
+  build_inverse_color_map(palette, count, colors, slots);
   return count;
+}
+
+int32_t set_palette(int32_t count, const uint32_t* colors, const uint32_t* slots) noexcept {
+  return set_palette(default_context().tables.palette, count, colors, slots);
 }
 
 // The default palette is installed whole, colours and map, so that 8-bit output
 // before any SetPalette averages real colours (an all-zero palette would turn every
 // interpolated pixel black) and 8-bit sources read the colours the map was built from.
-void init_palette_tables() noexcept {
+void install_default_palette(Palette& palette) noexcept {
+  store_palette(palette, 256, default_palette.data(), default_palette_slots.data());
+  build_inverse_color_map(palette, 256, default_palette.data(), default_palette_slots.data());
+}
+
+void init_squares_table() noexcept {
   for (int32_t d = -255; d <= 255; ++d) squares_storage[d + 255] = d * d;
-  store_palette(256, default_palette.data(), default_palette_slots.data());
-  build_inverse_color_map(256, default_palette.data(), default_palette_slots.data());
+}
+
+void init_palette_tables() noexcept {
+  init_squares_table();
+  install_default_palette(default_context().tables.palette);
 }
 
 }  // namespace ck

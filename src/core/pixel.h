@@ -39,10 +39,17 @@ inline void store_bytes(uint8_t* p, Word w) noexcept {
   std::memcpy(p, &w, kSize);
 }
 
+// A policy is a small object made from the palette of the conversion's context:
+// `const Px px(tables.palette);` then px.average, px.from_rgb, px.to_rgb. Only the
+// 8-bit layout keeps the pointer; the packed layouts are empty and every member is
+// static.
+//
 // What every packed layout shares: its word, its size in memory, and the packed
 // average with its field mask.
 template <class W, int32_t kSize, uint32_t kMask>
 struct PackedPixel {
+  constexpr PackedPixel() noexcept = default;
+  constexpr explicit PackedPixel(const Palette& /*palette*/) noexcept {}
   using Word = W;
   static constexpr int32_t kBytes = kSize;
   static constexpr uint32_t kAverageMask = kMask;
@@ -52,12 +59,14 @@ struct PackedPixel {
 };
 
 struct Rgb32 : PackedPixel<uint32_t, 4, 0x7F7F7F> {
+  using PackedPixel::PackedPixel;
   static constexpr PixelFormat kFormat = FMT_RGB32;
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return r << 16 | g << 8 | b; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {(w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF}; }
 };
 
 struct Bgr32 : PackedPixel<uint32_t, 4, 0x7F7F7F> {
+  using PackedPixel::PackedPixel;
   static constexpr PixelFormat kFormat = FMT_BGR32;
   static constexpr Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept { return b << 16 | g << 8 | r; }
   static constexpr Rgb to_rgb(Word w) noexcept { return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF}; }
@@ -66,6 +75,7 @@ struct Bgr32 : PackedPixel<uint32_t, 4, 0x7F7F7F> {
 // Three bytes B, G, R held in a word as 0x00RRGGBB; the packed average of two such
 // words is the byte-by-byte average.
 struct Rgb24 : PackedPixel<uint32_t, 3, 0x7F7F7F> {
+  using PackedPixel::PackedPixel;
   static constexpr PixelFormat kFormat = FMT_RGB24;
   // Byte by byte: a 3-byte memcpy into a word goes through the stack and stalls.
   static Word load(const uint8_t* p) noexcept {
@@ -83,6 +93,7 @@ struct Rgb24 : PackedPixel<uint32_t, 3, 0x7F7F7F> {
 // Red 15..11, green 10..5, blue 4..0. Channels widen by a plain shift (no bit
 // replication) and narrow by truncation.
 struct Rgb565 : PackedPixel<uint16_t, 2, 0x7BEF> {
+  using PackedPixel::PackedPixel;
   static constexpr PixelFormat kFormat = FMT_RGB565;
   static constexpr Word pack(uint32_t r5, uint32_t g6, uint32_t b5) noexcept {
     return static_cast<Word>(r5 << 11 | g6 << 5 | b5);
@@ -96,6 +107,7 @@ struct Rgb565 : PackedPixel<uint16_t, 2, 0x7BEF> {
 
 // Bit 15 spare (written 0), red 14..10, green 9..5, blue 4..0.
 struct Rgb555 : PackedPixel<uint16_t, 2, 0x3DEF> {
+  using PackedPixel::PackedPixel;
   static constexpr PixelFormat kFormat = FMT_RGB555;
   static constexpr Word pack(uint32_t r5, uint32_t g5, uint32_t b5) noexcept {
     return static_cast<Word>(r5 << 10 | g5 << 5 | b5);
@@ -107,30 +119,36 @@ struct Rgb555 : PackedPixel<uint16_t, 2, 0x3DEF> {
   }
 };
 
-// A palette slot. Reading goes through palette_rgb (an empty slot reads as white),
-// writing through the inverse colour map; the average of two slots is the map's slot
-// for the mean of their two colours, each channel truncated to its 4-bit cell.
+// A palette slot. Reading goes through the palette's colours (an empty slot reads as
+// white), writing through its inverse colour map; the average of two slots is the
+// map's slot for the mean of their two colours, each channel truncated to its 4-bit
+// cell.
 struct Rgb8 {
+  explicit Rgb8(const Palette& palette) noexcept : palette_(&palette) {}
   using Word = uint8_t;
   static constexpr PixelFormat kFormat = FMT_RGB8;
   static constexpr int32_t kBytes = 1;
   static Word load(const uint8_t* p) noexcept { return *p; }
   static void store(uint8_t* p, Word w) noexcept { *p = w; }
-  static Word average(Word a, Word b) noexcept {
-    const uint32_t ca = palette_rgb[a];
-    const uint32_t cb = palette_rgb[b];
+  Word average(Word a, Word b) const noexcept {
+    const uint32_t ca = palette_->rgb[a];
+    const uint32_t cb = palette_->rgb[b];
     const uint32_t r = ((ca & 0xFF) + (cb & 0xFF)) >> 5;
     const uint32_t g = (((ca >> 8) & 0xFF) + ((cb >> 8) & 0xFF)) >> 5;
     const uint32_t bl = (((ca >> 16) & 0xFF) + ((cb >> 16) & 0xFF)) >> 5;
-    return inverse_color_map[r << 8 | g << 4 | bl];
+    return palette_->inverse_map[r << 8 | g << 4 | bl];
   }
-  static Word from_rgb(uint32_t r, uint32_t g, uint32_t b) noexcept {
-    return inverse_color_map[inverse_map_cell(r, g, b)];
+  Word from_rgb(uint32_t r, uint32_t g, uint32_t b) const noexcept {
+    return from_cell(static_cast<uint32_t>(inverse_map_cell(r, g, b)));
   }
-  static Rgb to_rgb(Word w) noexcept {
-    const uint32_t c = palette_rgb[w];
+  Word from_cell(uint32_t cell) const noexcept { return palette_->inverse_map[cell]; }
+  Rgb to_rgb(Word w) const noexcept {
+    const uint32_t c = palette_->rgb[w];
     return {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
   }
+
+ private:
+  const Palette* palette_;
 };
 
 }  // namespace ck

@@ -1,7 +1,8 @@
 // library_setup and the hook that runs it when the library is loaded.
 #include "core/setup.h"
 
-#include "color/adjust.h"
+#include "color/palette.h"
+#include "core/context.h"
 #include "core/cpu.h"
 #include "core/tables.h"
 
@@ -9,9 +10,10 @@ namespace ck {
 
 void library_setup() noexcept {
   probed_cpu_level();  // the vector level, probed once before any conversion
-  set_color_adjustments(0, 0, 0, 0);
-  build_rgb_to_yuv_tables();
-  set_rgb_to_yuv_chroma_mode(0);
+  probe_cpu_features();
+  build_clip_tables();
+  init_squares_table();
+  init_context(default_context());
 }
 
 void ensure_setup() noexcept {

@@ -3,8 +3,8 @@
 
 namespace ck {
 
-// Neutral colour tables (and, on that first call, the feature probe, the clip tables
-// and the palette tables), then the RGB-to-YUV tables and chroma mode 0.
+// In order: the feature probe, the clip and squares tables, then the default
+// context (see init_context).
 void library_setup() noexcept;
 
 // Runs library_setup exactly once, however many threads call it first. A load-time

@@ -3,7 +3,6 @@
 #include "core/tables.h"
 
 #include <algorithm>
-#include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -12,31 +11,7 @@
 namespace ck {
 
 std::array<std::array<uint8_t, kClipSize>, 5> clip_tables{};
-std::array<int32_t, 256> y_weight_r{};
-std::array<int32_t, 256> y_weight_g{};
-std::array<int32_t, 256> y_weight_b{};
-std::array<int32_t, kYFromLumaSize> y_from_luma{};
-std::array<int32_t, 2 * kCrRange + 1> cr_from_r_minus_y_storage{};
-std::array<int32_t, 2 * kCbRange + 1> cb_from_b_minus_y_storage{};
 int32_t cpu_feature_flag = 0;
-int32_t rgb_to_yuv_chroma_mode = 0;
-
-namespace {
-
-// ITU-R BT.601 luma weights and studio-range scales: luma 0..255 maps onto 16..235
-// (219 steps) and each colour difference onto 128 +- 112 (224 steps); 1.402 and
-// 1.772 are the full-range extents of R - Y and B - Y, 2 (1 - W_R) and 2 (1 - W_B).
-constexpr double kWeightR = 0.299;
-constexpr double kWeightG = 0.587;
-constexpr double kWeightB = 0.114;
-constexpr double kYScale = 219.0 / 255.0;
-constexpr double kCrScale = (224.0 / 255.0) / 1.402;
-constexpr double kCbScale = (224.0 / 255.0) / 1.772;
-
-// Nearest integer, ties to even (the default rounding mode).
-int32_t round_even(double v) noexcept { return static_cast<int32_t>(std::nearbyint(v)); }
-
-}  // namespace
 
 int32_t probe_cpu_features() noexcept {
   int32_t flag = 0;
@@ -58,27 +33,14 @@ void build_clip_tables() noexcept {
   }
 }
 
-void build_rgb_to_yuv_tables() noexcept {
-  for (int32_t i = 0; i < 256; ++i) {
-    y_weight_r[i] = round_even(i * kWeightR);
-    y_weight_g[i] = round_even(i * kWeightG);
-    y_weight_b[i] = round_even(i * kWeightB);
-  }
-  for (int32_t j = 0; j < kYFromLumaSize; ++j) {
-    y_from_luma[j] = std::min(round_even(j * kYScale), 219) + 16;
-  }
-  for (int32_t d = -kCrRange; d <= kCrRange; ++d) {
-    cr_from_r_minus_y_storage[d + kCrRange] = std::clamp(round_even(d * kCrScale), -112, 112) + 128;
-  }
-  for (int32_t d = -kCbRange; d <= kCbRange; ++d) {
-    cb_from_b_minus_y_storage[d + kCbRange] = std::clamp(round_even(d * kCbScale), -112, 112) + 128;
-  }
+int32_t set_rgb_to_yuv_chroma_mode(Context& ctx, int32_t mode) noexcept {
+  const int32_t previous = ctx.tables.rgb_yuv.chroma_mode;
+  ctx.tables.rgb_yuv.chroma_mode = mode;
+  return previous;
 }
 
 int32_t set_rgb_to_yuv_chroma_mode(int32_t mode) noexcept {
-  const int32_t previous = rgb_to_yuv_chroma_mode;
-  rgb_to_yuv_chroma_mode = mode;
-  return previous;
+  return set_rgb_to_yuv_chroma_mode(default_context(), mode);
 }
 
 }  // namespace ck

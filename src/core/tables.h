@@ -1,9 +1,11 @@
-// Tables that never change after set-up: the five clip tables, the RGB-to-YUV
-// weight tables, the processor feature flag and the RGB-to-YUV chroma mode.
+// Tables that never change after set-up: the five clip tables and the processor
+// feature flag; and the default context's RGB-to-YUV tables and chroma mode.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "core/context.h"
 
 namespace ck {
 
@@ -25,33 +27,29 @@ inline constexpr const uint8_t* clip_to_6bit = &clip_tables[2][-kClipMin];
 inline constexpr const uint8_t* clip_to_7bit = &clip_tables[3][-kClipMin];
 inline constexpr const uint8_t* clip_to_8bit = &clip_tables[4][-kClipMin];
 
-// RGB-to-YUV tables (BT.601 studio range). Weighted sums of 8-bit RGB lie in
-// 0..255 (the table allows 0..258); red minus that sum in -179..179, blue minus it
-// in -226..226.
-inline constexpr int32_t kYFromLumaSize = 259;
-inline constexpr int32_t kCrRange = 179;
-inline constexpr int32_t kCbRange = 226;
-
-extern std::array<int32_t, 256> y_weight_r;
-extern std::array<int32_t, 256> y_weight_g;
-extern std::array<int32_t, 256> y_weight_b;
-extern std::array<int32_t, kYFromLumaSize> y_from_luma;
-extern std::array<int32_t, 2 * kCrRange + 1> cr_from_r_minus_y_storage;
-extern std::array<int32_t, 2 * kCbRange + 1> cb_from_b_minus_y_storage;
-// Indexed by the signed difference.
-inline constexpr const int32_t* cr_from_r_minus_y = &cr_from_r_minus_y_storage[kCrRange];
-inline constexpr const int32_t* cb_from_b_minus_y = &cb_from_b_minus_y_storage[kCbRange];
+// The default context's RGB-to-YUV tables under their own names (what the
+// process-wide entries convert with).
+inline constexpr ColorTable& y_weight_r = default_context_storage.tables.rgb_yuv.y_weight_r;
+inline constexpr ColorTable& y_weight_g = default_context_storage.tables.rgb_yuv.y_weight_g;
+inline constexpr ColorTable& y_weight_b = default_context_storage.tables.rgb_yuv.y_weight_b;
+inline constexpr std::array<int32_t, kYFromLumaSize>& y_from_luma =
+    default_context_storage.tables.rgb_yuv.y_from_luma;
+inline constexpr const int32_t* cr_from_r_minus_y =
+    &default_context_storage.tables.rgb_yuv.cr_storage[kRgbYuvDifferenceRange];
+inline constexpr const int32_t* cb_from_b_minus_y =
+    &default_context_storage.tables.rgb_yuv.cb_storage[kRgbYuvDifferenceRange];
 
 // Bit 0 of the processor feature word (multimedia instructions, MMX on x86): the
 // accelerated packed 4:2:2 rows are used only when it is set.
 extern int32_t cpu_feature_flag;
 
-// How RGB-to-YUV conversions form chroma; any value is stored, 0..2 are meaningful.
-extern int32_t rgb_to_yuv_chroma_mode;
+// How the default context's RGB-to-YUV conversions form chroma.
+inline constexpr int32_t& rgb_to_yuv_chroma_mode = default_context_storage.tables.rgb_yuv.chroma_mode;
 
 int32_t probe_cpu_features() noexcept;
 void build_clip_tables() noexcept;
-void build_rgb_to_yuv_tables() noexcept;
+// Stores mode in the context's RGB-to-YUV tables and returns the previous mode.
+int32_t set_rgb_to_yuv_chroma_mode(Context& ctx, int32_t mode) noexcept;
 int32_t set_rgb_to_yuv_chroma_mode(int32_t mode) noexcept;
 
 }  // namespace ck

@@ -32,7 +32,8 @@ namespace {
 // so calls on different planes may run at the same time. Writes only samples
 // 1..W - 2 of rows 1..H - 2.
 template <class Grid, bool kWide>
-void filter_plane(uint8_t* plane, int32_t height, int32_t width, ptrdiff_t pitch) noexcept {
+void filter_plane(const Grid& grid, uint8_t* plane, int32_t height, int32_t width,
+                  ptrdiff_t pitch) noexcept {
   SquareRow sets[2];
   const int32_t squares = width - 1;
 
@@ -40,7 +41,7 @@ void filter_plane(uint8_t* plane, int32_t height, int32_t width, ptrdiff_t pitch
     const uint8_t* top = plane;
     const uint8_t* bottom = plane + pitch;
     SquareRow& first = sets[0];
-    Grid::for_each_span(0, squares, [&](int32_t j0, int32_t j1, const int32_t* table) {
+    grid.for_each_span(0, squares, [&](int32_t j0, int32_t j1, const int32_t* table) {
       square_span(top, bottom, first, j0, j1, table);
     });
   }
@@ -50,7 +51,7 @@ void filter_plane(uint8_t* plane, int32_t height, int32_t width, ptrdiff_t pitch
     const uint8_t* below = row + pitch;
     const SquareRow& prev = sets[(r - 1) & 1];
     SquareRow& cur = sets[r & 1];
-    Grid::for_each_span(r, squares, [&](int32_t j0, int32_t j1, const int32_t* table) {
+    grid.for_each_span(r, squares, [&](int32_t j0, int32_t j1, const int32_t* table) {
       if (j0 == 0) {
         square_span(row, below, cur, 0, 1, table);
         j0 = 1;
@@ -67,38 +68,55 @@ void ensure_filter_clip() noexcept {
 }
 
 template <class Grid>
-void filter_plane_checked(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
-                          int32_t peak) noexcept {
+void filter_plane_checked(const Grid& grid, uint8_t* plane, int32_t height, int32_t width,
+                          int32_t pitch, int32_t peak) noexcept {
   if (peak > kNarrowPeak) {
-    filter_plane<Grid, true>(plane, height, width, pitch);
+    filter_plane<Grid, true>(grid, plane, height, width, pitch);
   } else {
-    filter_plane<Grid, false>(plane, height, width, pitch);
+    filter_plane<Grid, false>(grid, plane, height, width, pitch);
   }
+}
+
+const int32_t* uniform_of(const SharpnessTables& sharpness) noexcept {
+  return &sharpness.uniform[kResponseRange];
 }
 
 }  // namespace
 
-void filter_plane_uniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
-                          float strength) noexcept {
+void filter_plane_uniform(const SharpnessTables& sharpness, uint8_t* plane, int32_t height,
+                          int32_t width, int32_t pitch, float strength) noexcept {
   if (!filter_geometry_ok(plane, height, width, pitch) || strength_switches_off(strength)) return;
-  // First filtering call: the default response (replacing one set by SetSharpness)
-  // and the clamp table. A function-local static is built exactly once, and threads
-  // making the first call together wait for it.
-  static const bool built = (build_response_uniform(kUniformA, kUniformB, kUniformC), true);
-  (void)built;
   ensure_filter_clip();
-  filter_plane_checked<UniformGrid>(plane, height, width, pitch, response_peak(response_uniform));
+  const UniformGrid grid{uniform_of(sharpness)};
+  filter_plane_checked(grid, plane, height, width, pitch, response_peak(grid.uniform));
 }
 
-void filter_plane_block_aware(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
-                              float strength) noexcept {
+void filter_plane_block_aware(const SharpnessTables& sharpness, uint8_t* plane, int32_t height,
+                              int32_t width, int32_t pitch, float strength) noexcept {
   if (!filter_geometry_ok(plane, height, width, pitch) || strength_switches_off(strength)) return;
   static const bool built = (build_response_block_edge(), true);
   (void)built;
   ensure_filter_clip();
-  const int32_t peak =
-      std::max(response_peak(response_uniform), response_peak(response_block_edge));
-  filter_plane_checked<BlockGrid>(plane, height, width, pitch, peak);
+  const BlockGrid grid{uniform_of(sharpness)};
+  const int32_t peak = std::max(response_peak(grid.uniform), response_peak(response_block_edge));
+  filter_plane_checked(grid, plane, height, width, pitch, peak);
+}
+
+void filter_plane_uniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
+                          float strength) noexcept {
+  if (!filter_geometry_ok(plane, height, width, pitch) || strength_switches_off(strength)) return;
+  // The default context's first filtering call installs the built-in response
+  // (replacing one set by SetSharpness). A function-local static is built exactly
+  // once, and threads making the first call together wait for it.
+  static const bool built = (build_response_uniform(kUniformA, kUniformB, kUniformC), true);
+  (void)built;
+  filter_plane_uniform(default_context().tables.sharpness, plane, height, width, pitch, strength);
+}
+
+void filter_plane_block_aware(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
+                              float strength) noexcept {
+  filter_plane_block_aware(default_context().tables.sharpness, plane, height, width, pitch,
+                           strength);
 }
 
 }  // namespace ck

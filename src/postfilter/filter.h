@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/context.h"
+
 namespace ck {
 
 // Widest plane the filters accept: each call keeps two square rows of responses,
@@ -29,6 +31,12 @@ bool strength_switches_off(float strength) noexcept;
 // reads `response_block_edge` for squares on the 8 x 8 grid lines. Both leave the
 // plane unchanged for rejected geometry or a strength inside the gate, and build
 // their tables on their first filtering call.
+void filter_plane_uniform(const SharpnessTables& sharpness, uint8_t* plane, int32_t height,
+                          int32_t width, int32_t pitch, float strength) noexcept;
+void filter_plane_block_aware(const SharpnessTables& sharpness, uint8_t* plane, int32_t height,
+                              int32_t width, int32_t pitch, float strength) noexcept;
+// The default context's filters. Its first uniform filtering call installs the
+// built-in response, replacing one an earlier SetSharpness built.
 void filter_plane_uniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,
                           float strength) noexcept;
 void filter_plane_block_aware(uint8_t* plane, int32_t height, int32_t width, int32_t pitch,

@@ -10,11 +10,8 @@
 
 namespace ck {
 
-ResponseStorage response_uniform_storage{};
 ResponseStorage response_block_edge_storage{};
 std::array<int32_t, kFilterClipSize> filter_clip_storage{};
-float sharpness_value = 0.0f;
-int16_t sharpness_flag = 0;
 
 namespace {
 
@@ -74,14 +71,18 @@ int32_t response_curve(float x, float a, float b, float c) noexcept {
   return truncate_response(r);
 }
 
-void build_response_uniform(float a, float b, float c) noexcept {
-  int32_t* const t = response_uniform;
+void build_response_uniform(ResponseStorage& table, float a, float b, float c) noexcept {
+  int32_t* const t = &table[kResponseRange];
   fill_from_curve(t, a, b, c);
   // Knot indices: trunc(10 x -0.5) = -5, so the first knot is entry 5; the second is
   // 256 + trunc((255 - 10) x -0.5) = 256 - 122 = 134, next to the peak at 132.5.
   set_knot(t, -std::trunc(a * CURVE_KNOT_SCALE), truncate_response(-static_cast<double>(b)));
   set_knot(t, 256.0 + std::trunc((CURVE_END - a) * CURVE_KNOT_SCALE), truncate_response(c));
   mirror(t);
+}
+
+void build_response_uniform(float a, float b, float c) noexcept {
+  build_response_uniform(response_uniform_storage, a, b, c);
 }
 
 void build_response_block_edge() noexcept {
@@ -98,10 +99,10 @@ void init_filter_clip() noexcept {
   }
 }
 
-int32_t set_sharpness(float value, int32_t flag) noexcept {
-  sharpness_value = value;
-  sharpness_flag = static_cast<int16_t>(static_cast<uint16_t>(flag & 0xFFFF));
-  const double scale = sharpness_flag != 0 ? SHARPNESS_SCALE_1 : SHARPNESS_SCALE_0;
+int32_t set_sharpness(SharpnessTables& sharpness, float value, int32_t flag) noexcept {
+  sharpness.value = value;
+  sharpness.flag = static_cast<int16_t>(static_cast<uint16_t>(flag & 0xFFFF));
+  const double scale = sharpness.flag != 0 ? SHARPNESS_SCALE_1 : SHARPNESS_SCALE_0;
   // Rounded to float as the curve takes it; a finite product beyond float range
   // becomes the largest float (the table saturates long before that).
   const double amplitude = (static_cast<double>(value) + STRENGTH_OFFSET) * scale;
@@ -109,14 +110,22 @@ int32_t set_sharpness(float value, int32_t flag) noexcept {
       std::isnan(amplitude)
           ? amplitude
           : std::clamp(amplitude, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-  build_response_uniform(kUniformA, 0.0f, c);
+  build_response_uniform(sharpness.uniform, kUniformA, 0.0f, c);
   return 1;
 }
 
-float* get_sharpness(float* value_out, int16_t* flag_out) noexcept {
-  if (value_out != nullptr) *value_out = sharpness_value;
-  if (flag_out != nullptr) *flag_out = sharpness_flag;
+int32_t set_sharpness(float value, int32_t flag) noexcept {
+  return set_sharpness(default_context().tables.sharpness, value, flag);
+}
+
+float* get_sharpness(const SharpnessTables& sharpness, float* value_out, int16_t* flag_out) noexcept {
+  if (value_out != nullptr) *value_out = sharpness.value;
+  if (flag_out != nullptr) *flag_out = sharpness.flag;
   return value_out;
+}
+
+float* get_sharpness(float* value_out, int16_t* flag_out) noexcept {
+  return get_sharpness(default_context().tables.sharpness, value_out, flag_out);
 }
 
 int32_t response_peak(const int32_t* table) noexcept {

@@ -5,16 +5,17 @@
 #include <array>
 #include <cstdint>
 
+#include "core/context.h"
+
 namespace ck {
 
 // A response table turns the difference d = -255..255 between two diagonal
 // neighbours into the amount moved between them. Every build leaves it odd:
 // T[-d] = -T[d], and T[0] = T[-255] = T[255] = 0.
-inline constexpr int32_t kResponseRange = 255;
-inline constexpr int32_t kResponseSize = 2 * kResponseRange + 1;  // 511
-using ResponseStorage = std::array<int32_t, kResponseSize>;
-
-extern ResponseStorage response_uniform_storage;
+// (kResponseRange and ResponseStorage are in core/context.h.) `response_uniform`
+// belongs to a context; the default context's is named here.
+inline constexpr ResponseStorage& response_uniform_storage =
+    default_context_storage.tables.sharpness.uniform;
 extern ResponseStorage response_block_edge_storage;
 // Pointers to entry 0, indexed by the signed difference.
 inline constexpr int32_t* response_uniform = &response_uniform_storage[kResponseRange];
@@ -79,25 +80,30 @@ inline constexpr float kBlockEdgeA = 50.0f, kBlockEdgeB = 0.0f, kBlockEdgeC = 50
 inline constexpr int32_t kBlockEdgeKnot1 = 25, kBlockEdgeKnot1Value = 0;
 inline constexpr int32_t kBlockEdgeKnot2 = 154, kBlockEdgeKnot2Value = 40;
 
-// The last value and flag passed to SetSharpness (initially 0 and 0).
-extern float sharpness_value;
-extern int16_t sharpness_flag;
+// The last value and flag passed to the default context's SetSharpness (initially 0
+// and 0).
+inline constexpr float& sharpness_value = default_context_storage.tables.sharpness.value;
+inline constexpr int16_t& sharpness_flag = default_context_storage.tables.sharpness.flag;
 
 // Response for a difference x = 1..255: a negative lobe of depth b over 0..a and a
 // positive lobe of height c over a..`CURVE_END`, truncated toward zero (NaN gives
 // 0, and the result saturates at +-kResponseLimit).
 int32_t response_curve(float x, float a, float b, float c) noexcept;
-// Fills `response_uniform` from the curve with knots at a / 2 (value -b) and near
-// the peak of the positive lobe (value c), then mirrors it.
+// Fills a uniform response table from the curve with knots at a / 2 (value -b) and
+// near the peak of the positive lobe (value c), then mirrors it.
+void build_response_uniform(ResponseStorage& table, float a, float b, float c) noexcept;
+// The same into the default context's `response_uniform`.
 void build_response_uniform(float a, float b, float c) noexcept;
 void build_response_block_edge() noexcept;
 void init_filter_clip() noexcept;
 
-// Stores value and the low 16 bits of flag, rebuilds `response_uniform` with
+// Stores value and the low 16 bits of flag, rebuilds the uniform response with
 // amplitude (value + `STRENGTH_OFFSET`) x scale; returns 1.
+int32_t set_sharpness(SharpnessTables& sharpness, float value, int32_t flag) noexcept;
 int32_t set_sharpness(float value, int32_t flag) noexcept;
 // Writes the stored value and flag through whichever pointer is non-null; returns
 // value_out.
+float* get_sharpness(const SharpnessTables& sharpness, float* value_out, int16_t* flag_out) noexcept;
 float* get_sharpness(float* value_out, int16_t* flag_out) noexcept;
 
 // Largest |entry| of a response table: the filters clamp sums into `filter_clip`'s

@@ -63,11 +63,12 @@ inline void update_span(uint8_t* row, const uint8_t* below, const SquareRow& pre
   }
 }
 
-// Table choice of FilterPlaneUniform: one span, `response_uniform` throughout.
+// Table choice of FilterPlaneUniform: one span, the uniform response throughout.
 struct UniformGrid {
+  const int32_t* uniform;  // entry 0 of the context's uniform response
   template <class Fn>
-  static void for_each_span(int32_t /*q*/, int32_t end, Fn&& fn) noexcept {
-    fn(0, end, response_uniform);
+  void for_each_span(int32_t /*q*/, int32_t end, Fn&& fn) const noexcept {
+    fn(0, end, uniform);
   }
 };
 
@@ -76,8 +77,9 @@ struct UniformGrid {
 // on other square rows, squares j >= 7 with j mod 8 of 7 or 0 do. For W = 20:
 // j 0..6 uniform, 7..8 edge, 9..14 uniform, 15..16 edge, 17..18 uniform.
 struct BlockGrid {
+  const int32_t* uniform;  // entry 0 of the context's uniform response
   template <class Fn>
-  static void for_each_span(int32_t q, int32_t end, Fn&& fn) noexcept {
+  void for_each_span(int32_t q, int32_t end, Fn&& fn) const noexcept {
     const int32_t phase = q & 7;
     if (phase == 7 || phase == 0) {
       fn(0, end, response_block_edge);
@@ -86,7 +88,7 @@ struct BlockGrid {
     for (int32_t j = 0, edge = 7; j < end; edge += 8) {
       const int32_t uniform_end = std::min(edge, end);
       const int32_t edge_end = std::min(edge + 2, end);
-      fn(j, uniform_end, response_uniform);
+      fn(j, uniform_end, uniform);
       if (uniform_end < edge_end) fn(uniform_end, edge_end, response_block_edge);
       j = edge_end;
     }

@@ -30,7 +30,8 @@ bool format_in_range(int32_t f) noexcept { return f >= 0 && f < kRgbFormatCount;
 
 }  // namespace
 
-int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t src_format,
+int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
+                           const SurfaceWindow& dst, int32_t src_format,
                            const SurfaceWindow& src) noexcept {
   // Geometry, checked in this order before anything is read or written.
   if (!aligned(dst) || !aligned(src)) return -1;
@@ -71,7 +72,7 @@ int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t
   const int32_t dst_bpp = rgb_bytes_per_pixel[dst_format];
   const int32_t src_bpp = rgb_bytes_per_pixel[src_format];
   driver(rect_start(dst, dst_bpp), dst.dx, dst.dy, dst.pitch, dst_bpp, rect_start(src, src_bpp),
-         src.dx, src.dy, src.pitch, src_bpp, converter, interpolator);
+         src.dx, src.dy, src.pitch, src_bpp, converter, interpolator, tables);
   return 0;
 }
 
@@ -82,7 +83,8 @@ extern "C" {
 #define CK_RGB_ENTRY(dst_name, Dst, src_name, Src)                                  \
   int32_t CK_ENTRY src_name##_to_##dst_name(SurfaceWindow dst, SurfaceWindow src) { \
     ck::ensure_setup();                                                             \
-    return ck::convert_rgb_to_rgb(ck::Dst::kFormat, dst, ck::Src::kFormat, src);    \
+    return ck::convert_rgb_to_rgb(ck::default_tables(), ck::Dst::kFormat, dst,       \
+                                  ck::Src::kFormat, src);                           \
   }
 CK_RGB_TO_RGB_PAIRS(CK_RGB_ENTRY)
 #undef CK_RGB_ENTRY

@@ -34,11 +34,11 @@ inline void copy_row(uint8_t* start, int64_t to, int64_t from, int32_t pitch, in
 void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t, RgbRowConverter converter,
-                         RgbRowInterpolator) noexcept {
+                         RgbRowInterpolator, const ConvertTables& tables) noexcept {
   int64_t err = src_height >> 1;
   int64_t i = 0;
   for (int64_t r = 0;; ++r) {
-    converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width);
+    converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width, tables);
     if (r + 1 == dst_height) break;
     do {
       ++i;
@@ -51,9 +51,9 @@ void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, in
 // SCALE_COPY: source row r into destination row r.
 void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t, const uint8_t* src, int32_t src_width, int32_t, int32_t src_pitch,
-                       int32_t, RgbRowConverter converter, RgbRowInterpolator) noexcept {
+                       int32_t, RgbRowConverter converter, RgbRowInterpolator, const ConvertTables& tables) noexcept {
   for (int64_t r = 0; r < dst_height; ++r) {
-    converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, r, src_pitch), src_width);
+    converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, r, src_pitch), src_width, tables);
   }
 }
 
@@ -62,16 +62,16 @@ void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                        int32_t src_pitch, int32_t, RgbRowConverter converter,
-                       RgbRowInterpolator) noexcept {
+                       RgbRowInterpolator, const ConvertTables& tables) noexcept {
   int64_t err = dst_height >> 1;
   int64_t i = 0;
-  converter(dst, dst_width, src, src_width);
+  converter(dst, dst_width, src, src_width, tables);
   for (int64_t r = 1; r < dst_height; ++r) {
     err -= src_height;
     if (err < 0) {
       err += dst_height;
       ++i;
-      converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width);
+      converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width, tables);
     } else {
       copy_row(dst, r, r - 1, dst_pitch, dst_width, dst_bpp);
     }
@@ -83,11 +83,12 @@ void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator) noexcept {
-  converter(dst, dst_width, src, src_width);
+                         RgbRowInterpolator interpolator,
+                         const ConvertTables& tables) noexcept {
+  converter(dst, dst_width, src, src_width, tables);
   for (int64_t i = 1; i < src_height; ++i) {
     interpolator(dst_row(dst, 2 * i - 2, dst_pitch), dst_row(dst, 2 * i - 1, dst_pitch),
-                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width);
+                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width, tables);
   }
   const int64_t last = 2 * static_cast<int64_t>(src_height) - 1;
   copy_row(dst, last, last - 1, dst_pitch, dst_width, dst_bpp);
@@ -108,7 +109,8 @@ void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t, int32_t dst_p
 void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                             int32_t dst_bpp, const uint8_t* src, int32_t src_width,
                             int32_t src_height, int32_t src_pitch, int32_t,
-                            RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept {
+                            RgbRowConverter converter, RgbRowInterpolator interpolator,
+                         const ConvertTables& tables) noexcept {
   const int64_t d = dst_height;
   const int64_t step = 2 * static_cast<int64_t>(src_height);
   const int64_t tail = (2 * d - (d >> 1)) / step;
@@ -116,7 +118,7 @@ void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
   int64_t err = d >> 1;
   int64_t k = 0;
   int64_t run = 0;  // first row of the pending run of average rows
-  converter(dst, dst_width, src, src_width);
+  converter(dst, dst_width, src, src_width, tables);
   for (int64_t r = 1; r < body; ++r) {
     err -= step;
     if (err < 0) {
@@ -127,7 +129,7 @@ void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
       } else {
         interpolator(dst_row(dst, run - 1, dst_pitch), dst_row(dst, run, dst_pitch),
                      dst_row(dst, r, dst_pitch), dst_width, src_row(src, k >> 1, src_pitch),
-                     src_width);
+                     src_width, tables);
         for (int64_t t = run + 1; t < r; ++t) copy_row(dst, t, run, dst_pitch, dst_width, dst_bpp);
       }
     } else if (!(k & 1)) {

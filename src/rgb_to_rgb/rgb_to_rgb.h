@@ -6,21 +6,23 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/context.h"
 #include "core/format.h"
 
 namespace ck {
 
 // Converts one source row of src_width pixels into one destination row of exactly
 // dst_width pixels. The horizontal scale class is a property of the routine.
+// Reads the palette of `tables` for 8-bit pixels.
 using RgbRowConverter = void (*)(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                                 int32_t src_width) noexcept;
+                                 int32_t src_width, const ConvertTables& tables) noexcept;
 
 // Writes into `next` what the converter of the same slot writes, and into `mid` the
 // vertical average of `prev` and `next`. `prev` is only read; it holds an earlier row
 // written by the same slot with the same widths.
 using RgbRowInterpolator = void (*)(const uint8_t* prev, uint8_t* mid, uint8_t* next,
-                                    int32_t dst_width, const uint8_t* src,
-                                    int32_t src_width) noexcept;
+                                    int32_t dst_width, const uint8_t* src, int32_t src_width,
+                                    const ConvertTables& tables) noexcept;
 
 // Walks the destination rows of one vertical scale class. Start pointers address the
 // rectangles' top-left pixels; every row routine call passes the two rectangle widths.
@@ -28,7 +30,8 @@ using RgbVerticalDriver = void (*)(uint8_t* dst, int32_t dst_width, int32_t dst_
                                    int32_t dst_pitch, int32_t dst_bpp, const uint8_t* src,
                                    int32_t src_width, int32_t src_height, int32_t src_pitch,
                                    int32_t src_bpp, RgbRowConverter converter,
-                                   RgbRowInterpolator interpolator) noexcept;
+                                   RgbRowInterpolator interpolator,
+                                   const ConvertTables& tables) noexcept;
 
 // [destination format][source format][horizontal class]; a slot is filled exactly for
 // the thirty supported pairs (destination any RGB layout, source any but FMT_BGR32).
@@ -71,29 +74,30 @@ constexpr bool is_rgb_pair(int32_t dst_format, int32_t src_format) noexcept {
 void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator) noexcept;
+                         RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
 void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                        int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                       RgbRowInterpolator interpolator) noexcept;
+                       RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                        int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                       RgbRowInterpolator interpolator) noexcept;
+                       RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator) noexcept;
+                         RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
 void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                             int32_t dst_bpp, const uint8_t* src, int32_t src_width,
                             int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                            RgbRowConverter converter, RgbRowInterpolator interpolator) noexcept;
+                            RgbRowConverter converter, RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
 
 // Validates both surfaces, picks the driver and the two row routines, and converts.
 // Returns 0 when done, -1 when the geometry is rejected (nothing read or written), and
 // 1 when no routine exists for the request (reported on standard error, nothing
 // written).
-int32_t convert_rgb_to_rgb(int32_t dst_format, const SurfaceWindow& dst, int32_t src_format,
+int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
+                           const SurfaceWindow& dst, int32_t src_format,
                            const SurfaceWindow& src) noexcept;
 
 }  // namespace ck

@@ -14,50 +14,52 @@ namespace ck {
 template <class Dst, class Src>
 struct RgbRows {
   static void convert_shrink(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                             int32_t src_width) noexcept;
+                             int32_t src_width, const ConvertTables& tables) noexcept;
   static void convert_copy(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                           int32_t src_width) noexcept;
+                           int32_t src_width, const ConvertTables& tables) noexcept;
   static void convert_grow(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                           int32_t src_width) noexcept;
+                           int32_t src_width, const ConvertTables& tables) noexcept;
   static void convert_double(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                             int32_t src_width) noexcept;
+                             int32_t src_width, const ConvertTables& tables) noexcept;
   static void convert_grow_wide(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                                int32_t src_width) noexcept;
+                                int32_t src_width, const ConvertTables& tables) noexcept;
 
   static void interp_shrink(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                            const uint8_t* src, int32_t src_width) noexcept;
+                            const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
   static void interp_copy(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                          const uint8_t* src, int32_t src_width) noexcept;
+                          const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
   static void interp_grow(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                          const uint8_t* src, int32_t src_width) noexcept;
+                          const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
   static void interp_double(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                            const uint8_t* src, int32_t src_width) noexcept;
+                            const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
   static void interp_grow_wide(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                               const uint8_t* src, int32_t src_width) noexcept;
+                               const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
 
  private:
   template <ScaleClass kClass>
-  static void convert(uint8_t* dst, int32_t d, const uint8_t* src, int32_t s) noexcept {
-    walk_row<Dst, Src, kClass>(RowWriter<Dst>{dst}, src, d, s);
+  static void convert(uint8_t* dst, int32_t d, const uint8_t* src, int32_t s,
+                      const ConvertTables& tables) noexcept {
+    walk_row<Dst, Src, kClass>(tables.palette, RowWriter<Dst>{dst}, src, d, s);
   }
   template <ScaleClass kClass>
   static void interpolate(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t d,
-                          const uint8_t* src, int32_t s) noexcept {
-    walk_row<Dst, Src, kClass>(RowPairWriter<Dst>{prev, mid, next}, src, d, s);
+                          const uint8_t* src, int32_t s, const ConvertTables& tables) noexcept {
+    walk_row<Dst, Src, kClass>(tables.palette,
+                               RowPairWriter<Dst>{Dst(tables.palette), prev, mid, next}, src, d, s);
   }
 };
 
 #define CK_RGB_ROW_BODIES(cls, CLASS)                                                        \
   template <class Dst, class Src>                                                            \
   void RgbRows<Dst, Src>::convert_##cls(uint8_t* dst, int32_t dst_width, const uint8_t* src, \
-                                        int32_t src_width) noexcept {                        \
-    convert<CLASS>(dst, dst_width, src, src_width);                                          \
+                                        int32_t src_width, const ConvertTables& tables) noexcept { \
+    convert<CLASS>(dst, dst_width, src, src_width, tables);                                  \
   }                                                                                          \
   template <class Dst, class Src>                                                            \
   void RgbRows<Dst, Src>::interp_##cls(const uint8_t* prev, uint8_t* mid, uint8_t* next,     \
                                        int32_t dst_width, const uint8_t* src,                \
-                                       int32_t src_width) noexcept {                         \
-    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width);                          \
+                                       int32_t src_width, const ConvertTables& tables) noexcept { \
+    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width, tables);                  \
   }
 CK_RGB_ROW_BODIES(shrink, SCALE_SHRINK)
 CK_RGB_ROW_BODIES(copy, SCALE_COPY)

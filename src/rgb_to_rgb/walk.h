@@ -29,18 +29,21 @@ template <class Dst, class Src>
 struct PixelTransform {
   using Word = typename Dst::Word;
   static constexpr bool kRaw = std::is_same_v<Dst, Src>;
+  explicit PixelTransform(const Palette& palette) noexcept : dst(palette), src(palette) {}
   // A loaded source pixel in the destination layout.
-  static Word convert(typename Src::Word v) noexcept {
+  Word convert(typename Src::Word v) const noexcept {
     if constexpr (kRaw) {
       return v;
     } else {
-      const Rgb c = Src::to_rgb(v);
-      return Dst::from_rgb(c.r, c.g, c.b);
+      const Rgb c = src.to_rgb(v);
+      return dst.from_rgb(c.r, c.g, c.b);
     }
   }
-  static Word read(const uint8_t* row, ptrdiff_t i) noexcept {
+  Word read(const uint8_t* row, ptrdiff_t i) const noexcept {
     return convert(Src::load(row + i * Src::kBytes));
   }
+  Dst dst;
+  Src src;
 };
 
 // Stores walk values into one destination row.
@@ -72,6 +75,7 @@ template <class Dst>
 struct RowPairWriter {
   using Word = typename Dst::Word;
   static constexpr bool kWritesMiddle = true;
+  Dst px;
   const uint8_t* prev;
   uint8_t* mid;
   uint8_t* out;
@@ -79,7 +83,7 @@ struct RowPairWriter {
   Word mid_right = 0;  // middle value at the last position put
 
   Word middle(ptrdiff_t j, Word v) const noexcept {
-    return Dst::average(Dst::load(prev + j * Dst::kBytes), v);
+    return px.average(Dst::load(prev + j * Dst::kBytes), v);
   }
   void put(ptrdiff_t j, Word v) noexcept {
     mid_right = middle(j, v);
@@ -106,7 +110,7 @@ struct RowPairWriter {
   }
   void put_between(ptrdiff_t j, Word v) noexcept {
     Dst::store(out + j * Dst::kBytes, v);
-    Dst::store(mid + j * Dst::kBytes, Dst::average(mid_left, mid_right));
+    Dst::store(mid + j * Dst::kBytes, px.average(mid_left, mid_right));
   }
   void put_last(ptrdiff_t j, Word v) noexcept {
     Dst::store(out + j * Dst::kBytes, v);
@@ -118,11 +122,11 @@ struct RowPairWriter {
 // advances until D has been taken from err enough times to make it negative, then S is
 // added back. D 3 from S 4: P0 P1 P3; D 4 from S 10: P0 P2 P4 P7.
 template <class T, class Writer>
-void walk_shrink(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_shrink(const T& t, Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   int64_t err = s >> 1;
   ptrdiff_t i = 0;
   for (ptrdiff_t j = 0;; ++j) {
-    w.put(j, T::read(src, i));
+    w.put(j, t.read(src, i));
     if (j + 1 == d) break;  // the last output needs no further step
     do {
       ++i;
@@ -136,7 +140,7 @@ void walk_shrink(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
 // 24-bit sources are read four pixels (three 32-bit words) at a time, which stays
 // inside pixels 0 .. S - 1.
 template <class T, class Writer, class Dst, class Src>
-void walk_copy(Writer w, const uint8_t* src, int32_t d) noexcept {
+void walk_copy(const T& t, Writer w, const uint8_t* src, int32_t d) noexcept {
   if constexpr (T::kRaw && !Writer::kWritesMiddle) {
     std::memcpy(w.out, src, static_cast<size_t>(d) * Dst::kBytes);
   } else {
@@ -147,13 +151,13 @@ void walk_copy(Writer w, const uint8_t* src, int32_t d) noexcept {
         std::memcpy(&a, src + 3 * j, 4);
         std::memcpy(&b, src + 3 * j + 4, 4);
         std::memcpy(&c, src + 3 * j + 8, 4);
-        w.put(j, T::convert(a & 0xFFFFFF));
-        w.put(j + 1, T::convert((a >> 24 | b << 8) & 0xFFFFFF));
-        w.put(j + 2, T::convert((b >> 16 | c << 16) & 0xFFFFFF));
-        w.put(j + 3, T::convert(c >> 8));
+        w.put(j, t.convert(a & 0xFFFFFF));
+        w.put(j + 1, t.convert((a >> 24 | b << 8) & 0xFFFFFF));
+        w.put(j + 2, t.convert((b >> 16 | c << 16) & 0xFFFFFF));
+        w.put(j + 3, t.convert(c >> 8));
       }
     }
-    for (; j < d; ++j) w.put(j, T::read(src, j));
+    for (; j < d; ++j) w.put(j, t.read(src, j));
   }
 }
 
@@ -162,16 +166,16 @@ void walk_copy(Writer w, const uint8_t* src, int32_t d) noexcept {
 // Runs are one or two positions long. D 5 from S 4: P0 P1 P2 P2 P3; D 7 from S 4:
 // P0 P1 P1 P2 P2 P3 P3.
 template <class T, class Writer>
-void walk_grow(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_grow(const T& t, Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   int64_t err = d >> 1;
   ptrdiff_t i = 0;
-  auto value = T::read(src, 0);
+  auto value = t.read(src, 0);
   w.put(0, value);
   for (ptrdiff_t j = 1; j < d; ++j) {
     err -= s;
     if (err < 0) {
       err += d;
-      value = T::read(src, ++i);
+      value = t.read(src, ++i);
       w.put(j, value);
     } else {
       w.repeat(j, value);
@@ -181,14 +185,14 @@ void walk_grow(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
 
 // SCALE_DOUBLE (D = 2S; the count is S): P0 avg(P0,P1) P1 avg(P1,P2) ... P(S-1)
 // P(S-1). S 2: P0 avg(P0,P1) P1 P1; S 1: P0 P0.
-template <class T, class Writer, class Dst>
-void walk_double(Writer w, const uint8_t* src, int32_t s) noexcept {
-  auto left = T::read(src, 0);
+template <class T, class Writer>
+void walk_double(const T& t, Writer w, const uint8_t* src, int32_t s) noexcept {
+  auto left = t.read(src, 0);
   w.put_even(0, left);
   for (ptrdiff_t i = 1; i < s; ++i) {
-    const auto right = T::read(src, i);
+    const auto right = t.read(src, i);
     w.put_even(2 * i, right);
-    w.put_between(2 * i - 1, Dst::average(left, right));
+    w.put_between(2 * i - 1, t.dst.average(left, right));
     left = right;
   }
   w.put_last(2 * static_cast<ptrdiff_t>(s) - 1, left);
@@ -199,15 +203,15 @@ void walk_double(Writer w, const uint8_t* src, int32_t s) noexcept {
 // Q = (2D - (D >> 1)) / 2S positions (the tail) repeat the one before them, which
 // shows H(2S - 2): k never passes 2S - 2 and grows by at most one per position.
 // D 13 from S 4 (Q 2): H0 H1 H1 H2 H2 H3 H4 H4 H5 H6 H6 | H6 H6.
-template <class T, class Writer, class Dst>
-void walk_grow_wide(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+template <class T, class Writer>
+void walk_grow_wide(const T& t, Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   const int64_t step = 2 * static_cast<int64_t>(s);
   const int64_t tail = (2 * static_cast<int64_t>(d) - (d >> 1)) / step;
   const ptrdiff_t body = d - tail;
   int64_t err = d >> 1;
   ptrdiff_t i = 0;  // value shows P(i) or, when odd, avg(P(i), P(i + 1))
   bool odd = false;
-  auto left = T::read(src, 0);
+  auto left = t.read(src, 0);
   auto right = left;
   auto value = left;
   ptrdiff_t run = 0;
@@ -222,8 +226,8 @@ void walk_grow_wide(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept
         ++i;
         value = left;
       } else {
-        right = T::read(src, i + 1);
-        value = Dst::average(left, right);
+        right = t.read(src, i + 1);
+        value = t.dst.average(left, right);
       }
       odd = !odd;
     }
@@ -233,18 +237,19 @@ void walk_grow_wide(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept
 
 // The walk of one horizontal class, with the pair's transform.
 template <class Dst, class Src, ScaleClass kClass, class Writer>
-void walk_row(Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
+void walk_row(const Palette& palette, Writer w, const uint8_t* src, int32_t d, int32_t s) noexcept {
   using T = PixelTransform<Dst, Src>;
+  const T t(palette);
   if constexpr (kClass == SCALE_SHRINK) {
-    walk_shrink<T>(w, src, d, s);
+    walk_shrink(t, w, src, d, s);
   } else if constexpr (kClass == SCALE_COPY) {
-    walk_copy<T, Writer, Dst, Src>(w, src, d);
+    walk_copy<T, Writer, Dst, Src>(t, w, src, d);
   } else if constexpr (kClass == SCALE_GROW) {
-    walk_grow<T>(w, src, d, s);
+    walk_grow(t, w, src, d, s);
   } else if constexpr (kClass == SCALE_DOUBLE) {
-    walk_double<T, Writer, Dst>(w, src, s);
+    walk_double(t, w, src, s);
   } else {
-    walk_grow_wide<T, Writer, Dst>(w, src, d, s);
+    walk_grow_wide(t, w, src, d, s);
   }
 }
 

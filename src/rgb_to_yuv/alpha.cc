@@ -5,7 +5,6 @@
 
 #include "chromakit.h"
 #include "core/setup.h"
-#include "core/tables.h"
 #include "rgb_to_yuv/pair.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 #include "rgb_to_yuv/sources.h"
@@ -16,7 +15,8 @@ namespace {
 // Walks the row pairs of one chroma mode; the mode is fixed per loop, never per block.
 template <ChromaMode kMode>
 void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src_row,
-               ptrdiff_t src_pitch, int32_t width, int32_t height) noexcept {
+               ptrdiff_t src_pitch, int32_t width, int32_t height,
+               const ConvertTables& tables) noexcept {
   uint8_t* luma = out.luma;
   uint8_t* alpha = out.alpha;
   uint8_t* cb = out.cb;
@@ -24,7 +24,7 @@ void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src
   for (int32_t pair = 0; pair < height / 2; ++pair) {
     rgb_to_yuv_rows<Rgba32, kMode, ChromaRounding::kTruncate, true>(
         luma, luma + luma_pitch, cb, cr, alpha, alpha + luma_pitch, src_row, src_row + src_pitch,
-        width);
+        width, tables);
     luma += 2 * luma_pitch;
     alpha += 2 * luma_pitch;
     src_row += 2 * src_pitch;
@@ -36,7 +36,10 @@ void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src
 // Same checks as the planar driver, but a rectangle that alignment empties (1 wide or
 // high, or 2 at an odd origin) is not an error: the call returns 0 and writes nothing.
 // Example: 5 x 5 at destination (3, 3) becomes 4 x 4 at (4, 4) in all four planes.
-int32_t convert_rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src) noexcept {
+}  // namespace
+
+int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
+                                  SurfaceWindow src) noexcept {
   if (!rgb_to_yuv_geometry_ok(dst, src)) return -1;
 
   int32_t width = dst.dx;
@@ -48,26 +51,25 @@ int32_t convert_rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src) noexcept
   if (width <= 0 || height <= 0) return 0;
   if (dst.pitch <= 0) return -1;
 
-  const int32_t mode = rgb_to_yuv_chroma_mode;
+  const int32_t mode = tables.rgb_yuv.chroma_mode;
   const uint8_t* src_row = rect_start(src, Rgba32::kBytes);
   const Yuv420Starts out = yuv420_starts(dst, true);
   const ptrdiff_t luma_pitch = dst.pitch;
   const ptrdiff_t src_pitch = src.pitch;
   // Any mode other than 1 and 2 averages all four pixels.
   if (mode == CHROMA_TOP_ROW) {
-    rgba_rows<CHROMA_TOP_ROW>(out, luma_pitch, src_row, src_pitch, width, height);
+    rgba_rows<CHROMA_TOP_ROW>(out, luma_pitch, src_row, src_pitch, width, height, tables);
   } else if (mode == CHROMA_BOTTOM_ROW) {
-    rgba_rows<CHROMA_BOTTOM_ROW>(out, luma_pitch, src_row, src_pitch, width, height);
+    rgba_rows<CHROMA_BOTTOM_ROW>(out, luma_pitch, src_row, src_pitch, width, height, tables);
   } else {
-    rgba_rows<CHROMA_AVERAGE_2X2>(out, luma_pitch, src_row, src_pitch, width, height);
+    rgba_rows<CHROMA_AVERAGE_2X2>(out, luma_pitch, src_row, src_pitch, width, height, tables);
   }
   return 0;
 }
 
-}  // namespace
 }  // namespace ck
 
 extern "C" int32_t CK_ENTRY rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src) {
   ck::ensure_setup();
-  return ck::convert_rgba32_to_yuva420(dst, src);
+  return ck::convert_rgba32_to_yuva420(ck::default_tables(), dst, src);
 }

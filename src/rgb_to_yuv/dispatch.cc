@@ -4,7 +4,6 @@
 
 #include "chromakit.h"
 #include "core/setup.h"
-#include "core/tables.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 #include "rgb_to_yuv/sources.h"
 
@@ -15,7 +14,8 @@ namespace ck {
 // Example: a 3 x 3 rectangle at destination (1, 1) becomes 2 x 2 at (2, 2), the source
 // rectangle moving by one pixel on each axis too; a 1-wide rectangle at an odd x
 // becomes empty and converts nothing, while at an even x it is rejected.
-int32_t convert_rgb_to_yuv420(SurfaceWindow dst, int32_t format, SurfaceWindow src) noexcept {
+int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, int32_t format,
+                              SurfaceWindow src) noexcept {
   if (!rgb_to_yuv_geometry_ok(dst, src)) return -1;
 
   int32_t width = dst.dx;
@@ -30,7 +30,7 @@ int32_t convert_rgb_to_yuv420(SurfaceWindow dst, int32_t format, SurfaceWindow s
   }
 
   // The mode is read once; a stored value outside 0..2 names no converter.
-  const int32_t mode = rgb_to_yuv_chroma_mode;
+  const int32_t mode = tables.rgb_yuv.chroma_mode;
   if (format < 0 || format >= kRgbSourceFormatCount || mode < 0 || mode >= kChromaModeCount) {
     return -1;
   }
@@ -47,7 +47,7 @@ int32_t convert_rgb_to_yuv420(SurfaceWindow dst, int32_t format, SurfaceWindow s
   uint8_t* cr = out.cr;
   const ptrdiff_t luma_pitch = dst.pitch;
   for (int32_t pair = 0; pair < height / 2; ++pair) {
-    convert(luma, luma + luma_pitch, cb, cr, src_row, src_row + src_pitch, width);
+    convert(luma, luma + luma_pitch, cb, cr, src_row, src_row + src_pitch, width, tables);
     luma += 2 * luma_pitch;
     src_row += 2 * src_pitch;
     cb += out.chroma_pitch;
@@ -63,7 +63,7 @@ extern "C" {
 #define CK_ENTRY_FN(name, Px)                                                 \
   int32_t CK_ENTRY name##_to_yuv420(SurfaceWindow dst, SurfaceWindow src) { \
     ck::ensure_setup();                                                       \
-    return ck::convert_rgb_to_yuv420(dst, ck::Px::kFormat, src);              \
+    return ck::convert_rgb_to_yuv420(ck::default_tables(), dst, ck::Px::kFormat, src); \
   }
 CK_RGB_TO_YUV_SOURCES(CK_ENTRY_FN)
 #undef CK_ENTRY_FN
@@ -79,7 +79,7 @@ int32_t CK_API Rgb24ToI420Frame(void* dst, const void* src, int32_t width, int32
   const SurfaceWindow d{dst, width, height, width, 0, 0, width, height};
   const SurfaceWindow s{const_cast<void*>(src), width, height, static_cast<int32_t>(src_pitch),
                         0, 0, width, height};
-  return ck::convert_rgb_to_yuv420(d, ck::FMT_RGB24, s);
+  return ck::convert_rgb_to_yuv420(ck::default_tables(), d, ck::FMT_RGB24, s);
 }
 
 }  // extern "C"

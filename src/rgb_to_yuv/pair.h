@@ -1,6 +1,6 @@
 // The one generic RGB-to-YUV row-pair kernel, templated on the source read policy, the
 // chroma mode, the rounding of the chroma average and whether an alpha plane is written.
-// Builds on the RGB-to-YUV tables of core/tables.h.
+// Reads the RGB-to-YUV tables (and, for 8-bit sources, the palette) of a context.
 //
 // Per pixel: L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B] (0..255, the BT.601
 // weighted sum) and luma = y_from_luma[L]. Per 2 x 2 block, over the pixels the mode
@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/pixel.h"
-#include "core/tables.h"
+#include "core/context.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 
 namespace ck {
@@ -31,10 +31,11 @@ struct PixelSums {
 };
 
 template <class Src>
-inline PixelSums luma_sample(typename Src::Word w, uint8_t* luma) noexcept {
-  const Rgb c = Src::to_rgb(w);
-  const int32_t l = y_weight_r[c.r] + y_weight_g[c.g] + y_weight_b[c.b];
-  *luma = static_cast<uint8_t>(y_from_luma[l]);
+inline PixelSums luma_sample(const Src& px, const RgbYuvTables& t, typename Src::Word w,
+                             uint8_t* luma) noexcept {
+  const Rgb c = px.to_rgb(w);
+  const int32_t l = t.y_weight_r[c.r] + t.y_weight_g[c.g] + t.y_weight_b[c.b];
+  *luma = static_cast<uint8_t>(t.y_from_luma[l]);
   return {static_cast<int32_t>(c.r), static_cast<int32_t>(c.b), l};
 }
 
@@ -56,8 +57,13 @@ constexpr int32_t chroma_index(int32_t difference_sum) noexcept {
 template <class Src, ChromaMode kMode, ChromaRounding kRound, bool kAlpha>
 inline void rgb_to_yuv_rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
                             uint8_t* alpha0, uint8_t* alpha1, const uint8_t* src0,
-                            const uint8_t* src1, int32_t width) noexcept {
+                            const uint8_t* src1, int32_t width,
+                            const ConvertTables& tables) noexcept {
   constexpr int32_t kShift = kMode == CHROMA_AVERAGE_2X2 ? 2 : 1;
+  const Src px(tables.palette);
+  const RgbYuvTables& t = tables.rgb_yuv;
+  const int32_t* const cb_from_b_minus_y = t.cb_from_b_minus_y();
+  const int32_t* const cr_from_r_minus_y = t.cr_from_r_minus_y();
   const int32_t blocks = width / 2;
   for (int32_t i = 0; i < blocks; ++i) {
     const int32_t c = 2 * i;
@@ -67,10 +73,10 @@ inline void rgb_to_yuv_rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t
     const typename Src::Word w01 = Src::load(p0 + Src::kBytes);
     const typename Src::Word w10 = Src::load(p1);
     const typename Src::Word w11 = Src::load(p1 + Src::kBytes);
-    const detail::PixelSums s00 = detail::luma_sample<Src>(w00, luma0 + c);
-    const detail::PixelSums s01 = detail::luma_sample<Src>(w01, luma0 + c + 1);
-    const detail::PixelSums s10 = detail::luma_sample<Src>(w10, luma1 + c);
-    const detail::PixelSums s11 = detail::luma_sample<Src>(w11, luma1 + c + 1);
+    const detail::PixelSums s00 = detail::luma_sample(px, t, w00, luma0 + c);
+    const detail::PixelSums s01 = detail::luma_sample(px, t, w01, luma0 + c + 1);
+    const detail::PixelSums s10 = detail::luma_sample(px, t, w10, luma1 + c);
+    const detail::PixelSums s11 = detail::luma_sample(px, t, w11, luma1 + c + 1);
     if constexpr (kAlpha) {
       alpha0[c] = Src::alpha(w00);
       alpha0[c + 1] = Src::alpha(w01);
@@ -99,9 +105,10 @@ inline void rgb_to_yuv_rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t
 // The RgbToYuvRowPair instance for one source layout and chroma mode.
 template <class Src, ChromaMode kMode>
 int32_t rgb_to_yuv_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
-                            const uint8_t* src0, const uint8_t* src1, int32_t width) noexcept {
+                            const uint8_t* src0, const uint8_t* src1, int32_t width,
+                            const ConvertTables& tables) noexcept {
   rgb_to_yuv_rows<Src, kMode, ChromaRounding::kFloor, false>(luma0, luma1, cb, cr, nullptr,
-                                                             nullptr, src0, src1, width);
+                                                             nullptr, src0, src1, width, tables);
   return 0;
 }
 

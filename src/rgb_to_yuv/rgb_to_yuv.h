@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/context.h"
 #include "core/format.h"
 
 namespace ck {
@@ -29,8 +30,8 @@ inline constexpr std::array<int32_t, kRgbSourceFormatCount> rgb_source_bytes_per
 // width samples and one Cb and one Cr row of width / 2 samples. Writes nothing else;
 // returns 0.
 using RgbToYuvRowPair = int32_t (*)(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
-                                    const uint8_t* src0, const uint8_t* src1,
-                                    int32_t width) noexcept;
+                                    const uint8_t* src0, const uint8_t* src1, int32_t width,
+                                    const ConvertTables& tables) noexcept;
 
 // [source format index][chroma mode]; rows 1 and 5 are empty.
 using RgbToYuvRowPairTable =
@@ -96,6 +97,10 @@ inline Yuv420Starts yuv420_starts(const SurfaceWindow& dst, bool with_alpha) noe
 // destination, after trimming both to whole 2 x 2 blocks of the destination. Returns 0,
 // or -1 (nothing read or written) for rejected geometry, a source format that has no
 // converter or a stored chroma mode outside 0..2.
-int32_t convert_rgb_to_yuv420(SurfaceWindow dst, int32_t format, SurfaceWindow src) noexcept;
+int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, int32_t format,
+                              SurfaceWindow src) noexcept;
+// The same for 32-bit pixels with alpha into the I420-plus-alpha layout.
+int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
+                                  SurfaceWindow src) noexcept;
 
 }  // namespace ck

@@ -12,6 +12,8 @@ namespace ck {
 
 // Bytes spare, red, green, blue: the word reads 0xBBGGRRxx.
 struct Rgb32Be {
+  constexpr Rgb32Be() noexcept = default;
+  constexpr explicit Rgb32Be(const Palette& /*palette*/) noexcept {}
   using Word = uint32_t;
   static constexpr PixelFormat kFormat = FMT_RGB32_BE;
   static constexpr int32_t kBytes = 4;
@@ -23,6 +25,8 @@ struct Rgb32Be {
 
 // Bytes red, green, blue: the word reads 0x00BBGGRR.
 struct Rgb24Be {
+  constexpr Rgb24Be() noexcept = default;
+  constexpr explicit Rgb24Be(const Palette& /*palette*/) noexcept {}
   using Word = uint32_t;
   static constexpr PixelFormat kFormat = FMT_RGB24_BE;
   static constexpr int32_t kBytes = 3;
@@ -32,6 +36,8 @@ struct Rgb24Be {
 
 // Bytes blue, green, red, alpha: the FMT_RGB32 layout with its fourth byte kept.
 struct Rgba32 {
+  constexpr Rgba32() noexcept = default;
+  constexpr explicit Rgba32(const Palette& /*palette*/) noexcept {}
   using Word = uint32_t;
   static constexpr int32_t kBytes = 4;
   static Word load(const uint8_t* p) noexcept { return load_bytes<Word, 4>(p); }

@@ -1,7 +1,6 @@
 // The general YUV-to-RGB conversion: geometry checks, scale classes, the choice of
 // driver and converters, and the 22 exported entry functions that fix the output
 // layout and find the three planes. Builds on core/format.h and the tables.
-#include "color/adjust.h"
 #include "core/format.h"
 #include "core/setup.h"
 #include "yuv_to_rgb/kernels.h"
@@ -34,13 +33,13 @@ bool accept(int32_t format, const SurfaceWindow& dst, const PlanarSource& src) n
 
 }  // namespace
 
-int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept {
+int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
+                              const SurfaceWindow& dst, const PlanarSource& src) noexcept {
   if (!accept(format, dst, src)) return -1;
   const ScaleClass across = classify_scale(dst.dx, src.dx);
   const ScaleClass down = classify_scale(dst.dy, src.dy);
-  // The family follows the hue setting at the time of the call.
-  const int32_t family = hue_active ? 1 : 0;
+  // The family follows the context's hue setting at the time of the call.
+  const int32_t family = tables.yuv_rgb.hue_active ? 1 : 0;
   const YuvRowPairConverter pair = yuv_rgb_pair_converters[family][format][across];
   const YuvRowPairInterpolator interp = yuv_rgb_interp_converters[family][format][across];
   const int32_t bpp = bytes_per_pixel[format];
@@ -48,7 +47,7 @@ int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
   // The U pitch steps both chroma planes; the V pitch only locates the first V row.
   yuv_rgb_vertical_drivers[down](rect_start(dst, bpp), dst.dx, dst.dy, dst.pitch, bpp, starts.y,
                                  starts.u, starts.v, src.x, src.y, src.dx, src.dy, src.luma_pitch,
-                                 src.u_pitch, pair, interp);
+                                 src.u_pitch, pair, interp, tables);
   return 0;
 }
 
@@ -59,13 +58,14 @@ namespace {
 int32_t from_planes(ck::PixelFormat format, const SurfaceWindow& dst,
                     const PlanarSource& src) noexcept {
   ck::ensure_setup();
-  return ck::convert_yuv420_to_rgb(format, dst, src);
+  return ck::convert_yuv420_to_rgb(ck::default_tables(), format, dst, src);
 }
 
 int32_t from_window(ck::PixelFormat format, ck::PlanarLayout layout, const SurfaceWindow& dst,
                     const SurfaceWindow& src) noexcept {
   ck::ensure_setup();
-  return ck::convert_yuv420_to_rgb(format, dst, ck::planar_from_window(src, layout));
+  return ck::convert_yuv420_to_rgb(ck::default_tables(), format, dst,
+                                   ck::planar_from_window(src, layout));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Frame {
   int32_t sy;
   YuvRowPairConverter pair;
   YuvRowPairInterpolator interp;
+  const ConvertTables* tables;
 
   uint8_t* row(int64_t r) const noexcept { return dst + r * dst_pitch; }
   const uint8_t* luma(int64_t k) const noexcept { return y + k * y_pitch; }
@@ -47,19 +48,19 @@ struct Frame {
   // Source row k alone into destination row r.
   void convert_lone(int64_t r, int64_t k) const noexcept {
     const ptrdiff_t c = chroma_offset(k);
-    pair(row(r), nullptr, d, luma(k), luma(k), u + c, v + c, src_x, s);
+    pair(row(r), nullptr, d, luma(k), luma(k), u + c, v + c, src_x, s, *tables);
   }
   // The aligned pair k, k + 1 into destination rows r0 and r1.
   void convert_pair(int64_t r0, int64_t r1, int64_t k) const noexcept {
     const ptrdiff_t c = chroma_offset(k);
-    pair(row(r0), row(r1), d, luma(k), luma(k + 1), u + c, v + c, src_x, s);
+    pair(row(r0), row(r1), d, luma(k), luma(k + 1), u + c, v + c, src_x, s, *tables);
   }
   // The aligned pair k, k + 1, or the single row k when row1 is null.
   void interpolate(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
                    uint8_t* row1, int64_t k) const noexcept {
     const ptrdiff_t c = chroma_offset(k);
     interp(prev, between, row0, mid, row1, d, luma(k), luma(row1 ? k + 1 : k), u + c, v + c, src_x,
-           s);
+           s, *tables);
   }
   // Fills the rest of a run with byte copies of its first row. memmove: a caller's
   // pitch shorter than a row makes rows overlap, which must not be undefined.
@@ -70,8 +71,8 @@ struct Frame {
 };
 
 Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
-  return {dst_start, dst_pitch, d,     dy,    bpp, y_start, u_start,        v_start,
-          y_pitch,   uv_pitch,  src_x, src_y, s,   sy,      pair_converter, interp_converter};
+  return {dst_start, dst_pitch, d,  dy,      bpp,           y_start,          u_start, v_start,
+          y_pitch,   uv_pitch,  src_x, src_y, s, sy, pair_converter, interp_converter, &tables};
 }
 
 }  // namespace
@@ -83,7 +84,8 @@ Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
 //   The same with src_y odd: three lone calls.
 void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter);
+                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
+                             tables);
   ShrinkWalk walk(dy, sy);
   int64_t r = 0;
   int32_t k = walk.next_sample();
@@ -105,7 +107,8 @@ void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
 // 0), pair (D1, D2), lone D3 (chroma row 2).
 void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter);
+                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
+                             tables);
   int64_t k = 0;
   if (sy > 0 && !f.starts_pair(0)) {
     f.convert_lone(0, 0);
@@ -121,7 +124,8 @@ void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
 //   lone D3 from row 2; D4 copied from D3.
 void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter);
+                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
+                             tables);
   if (sy <= 0) return;
   RunReader runs(GrowWalk(dy, sy, f.odd_end()), dy);
   Run a{}, b{};
@@ -153,7 +157,8 @@ void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
 //   D5 copied from D4.
 void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter);
+                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
+                             tables);
   if (sy <= 0 || dy <= 0) return;
   const uint8_t* prev = nullptr;
   uint8_t* between = nullptr;
@@ -186,7 +191,8 @@ void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
 // on the last source row.
 void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter);
+                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
+                             tables);
   if (sy <= 0 || dy <= 0) return;
   if (sy == 1) {
     f.convert_lone(0, 0);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "color/adjust.h"
 #include "core/setup.h"
 #include "yuv_to_rgb/kernels.h"
 
@@ -13,7 +12,7 @@ namespace ck {
 namespace {
 
 // Runs one whole-picture conversion with the format's SCALE_COPY or SCALE_DOUBLE
-// members of the family `hue_active` selects, read from the dispatcher's tables.
+// members of the family the default context's hue setting selects, read from the dispatcher's tables.
 // Pitches and the doubled sizes are formed in 64 bits; a picture whose doubled size
 // does not fit the 32-bit geometry, a size below 1, or a null plane converts nothing
 // (these paths report no status).
@@ -28,13 +27,15 @@ void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept
   const ptrdiff_t pitch = static_cast<ptrdiff_t>(dst_pitch_px) * bpp;
   auto* start = static_cast<uint8_t*>(dst);
   if (pitch < 0) start -= (rows - 1) * pitch;  // the top row of a bottom-up surface
-  const int32_t family = hue_active ? 1 : 0;
+  // These entries convert with the default context.
+  const ConvertTables& tables = default_tables();
+  const int32_t family = tables.yuv_rgb.hue_active ? 1 : 0;
   const ScaleClass cls = doubled ? SCALE_DOUBLE : SCALE_COPY;
   const YuvVerticalDriver driver = yuv_rgb_vertical_drivers[cls];
   driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
          v_plane, 0, 0, width, height, y_pitch, y_pitch / 2,
          yuv_rgb_pair_converters[family][format][cls],
-         yuv_rgb_interp_converters[family][format][cls]);
+         yuv_rgb_interp_converters[family][format][cls], tables);
 }
 
 }  // namespace

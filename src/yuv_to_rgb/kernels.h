@@ -8,13 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/context.h"
 #include "core/format.h"
 #include "core/pixel.h"
 
 namespace ck {
 
 // Converts two luma rows that share one chroma row into two destination rows of D
-// pixels (SCALE_DOUBLE: 2 S pixels, D ignored; SCALE_COPY: S = D, S ignored).
+// pixels (SCALE_DOUBLE: 2 S pixels, D ignored; SCALE_COPY: S = D, S ignored), reading
+// the colour tables and palette of `tables` and no other table that settings change.
 // u_row and v_row point at the chroma sample of the first luma sample; only bit 0 of
 // phase is used (set: the first luma sample is the second of its chroma pair).
 // A null dst_row1 is not written: a lone row passes its luma row twice and no
@@ -22,7 +24,7 @@ namespace ck {
 using YuvRowPairConverter = void (*)(uint8_t* dst_row0, uint8_t* dst_row1, int32_t d,
                                      const uint8_t* y_row0, const uint8_t* y_row1,
                                      const uint8_t* u_row, const uint8_t* v_row, int32_t phase,
-                                     int32_t s) noexcept;
+                                     int32_t s, const ConvertTables& tables) noexcept;
 
 // As YuvRowPairConverter, and also writes mid_row (between dst_row0 and dst_row1) and
 // between_row (between prev_row, the previous pair's dst_row1, and dst_row0).
@@ -32,16 +34,18 @@ using YuvRowPairInterpolator = void (*)(const uint8_t* prev_row, uint8_t* betwee
                                         uint8_t* dst_row0, uint8_t* mid_row, uint8_t* dst_row1,
                                         int32_t d, const uint8_t* y_row0, const uint8_t* y_row1,
                                         const uint8_t* u_row, const uint8_t* v_row, int32_t phase,
-                                        int32_t s) noexcept;
+                                        int32_t s, const ConvertTables& tables) noexcept;
 
 // Argument lists of the two converter types, for the declarations and definitions.
 #define CK_YUV_PAIR_ARGS                                                                         \
   uint8_t *dst_row0, uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1, \
-      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
+      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s,                      \
+      const ConvertTables &tables
 #define CK_YUV_INTERP_ARGS                                                            \
   const uint8_t *prev_row, uint8_t *between_row, uint8_t *dst_row0, uint8_t *mid_row, \
       uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1,     \
-      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s
+      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s,          \
+      const ConvertTables &tables
 
 // The ten converters of one output layout and family: the pair and interpolating
 // members of each horizontal scale class. Each writes exactly the pixels of the rows
@@ -121,13 +125,15 @@ using YuvVerticalDriver = void (*)(uint8_t* dst_start, int32_t d, int32_t dy, pt
                                    const uint8_t* v_start, int32_t src_x, int32_t src_y, int32_t s,
                                    int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,
                                    YuvRowPairConverter pair_converter,
-                                   YuvRowPairInterpolator interp_converter) noexcept;
+                                   YuvRowPairInterpolator interp_converter,
+                                   const ConvertTables& tables) noexcept;
 
 #define CK_YUV_DRIVER_ARGS                                                                   \
   uint8_t *dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch, int32_t bpp,               \
       const uint8_t *y_start, const uint8_t *u_start, const uint8_t *v_start, int32_t src_x, \
       int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,           \
-      YuvRowPairConverter pair_converter, YuvRowPairInterpolator interp_converter
+      YuvRowPairConverter pair_converter, YuvRowPairInterpolator interp_converter,           \
+      const ConvertTables &tables
 void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept;
 void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept;
 void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept;
@@ -140,8 +146,8 @@ inline constexpr std::array<YuvVerticalDriver, kScaleClassCount> yuv_rgb_vertica
 
 // The general conversion: checks the geometry (-1 when rejected, with nothing read or
 // written), picks the driver and converters, and converts (0).
-int32_t convert_yuv420_to_rgb(int32_t format, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
+                              const SurfaceWindow& dst, const PlanarSource& src) noexcept;
 
 // Whole-picture fast paths at 1:1 and 2:1 (no geometry checks beyond null pointers
 // and sizes below 1, which convert nothing). dst_pitch_px is in pixels; negative

@@ -39,12 +39,14 @@ class SampleConverter {
   using Word = typename Px::Word;
   using Pix = SamplePixels<Word>;
 
-  explicit SampleConverter(const YuvSourceRows& src) noexcept : src_(src) {}
+  SampleConverter(const YuvSourceRows& src, const ConvertTables& tables) noexcept
+      : src_(src), colors_(tables.yuv_rgb), px_(tables.palette) {}
 
   ChromaTerms terms_of(int32_t k) const noexcept {
     const int32_t c = (k + src_.phase) >> 1;
-    return chroma_terms<kHue>(src_.u[c], src_.v[c]);
+    return chroma_terms<kHue>(colors_, src_.u[c], src_.v[c]);
   }
+  const YuvRgbTables& colors() const noexcept { return colors_; }
 
   // Sample k with the rounding bias and the given chroma terms.
   Pix rounded(int32_t k, ChromaTerms t) const noexcept {
@@ -69,11 +71,14 @@ class SampleConverter {
 
  private:
   template <Bias kB>
-  static Word make(uint8_t y, ChromaTerms t) noexcept {
-    return YuvQuantizer<Px>::template make<kB>(static_cast<ptrdiff_t>(luma_to_rgb[y]), t);
+  Word make(uint8_t y, ChromaTerms t) const noexcept {
+    return YuvQuantizer<Px>::template make<kB>(px_, static_cast<ptrdiff_t>(colors_.luma_to_rgb[y]),
+                                               t);
   }
 
   YuvSourceRows src_;
+  const YuvRgbTables& colors_;
+  Px px_;
 };
 
 // The samples of a row in order, s(0), s(1), ... (at most S of them): a lone first
@@ -122,7 +127,8 @@ class HalfPositionCursor {
  public:
   using Pix = typename Stream::Pix;
 
-  explicit HalfPositionCursor(Stream& stream) noexcept : stream_(stream), a_(stream.next()) {}
+  HalfPositionCursor(Stream& stream, const Px& px) noexcept
+      : stream_(stream), px_(px), a_(stream.next()) {}
 
   Pix at(int64_t h) noexcept {
     const int64_t k = h >> 1;
@@ -136,13 +142,14 @@ class HalfPositionCursor {
       b_ = stream_.next();
       have_b_ = true;
     }
-    Pix m{Px::average(a_.w0, b_.w0), 0};
-    if constexpr (kRow1) m.w1 = Px::average(a_.w1, b_.w1);
+    Pix m{px_.average(a_.w0, b_.w0), 0};
+    if constexpr (kRow1) m.w1 = px_.average(a_.w1, b_.w1);
     return m;
   }
 
  private:
   Stream& stream_;
+  Px px_;
   Pix a_;    // s(ka_)
   Pix b_{};  // s(ka_ + 1) once read
   int64_t ka_ = 0;
@@ -166,6 +173,7 @@ struct RowSink {
     Word w0, w1, mid, between;
   };
 
+  Px px;
   uint8_t* row0;
   uint8_t* row1;
   uint8_t* mid;
@@ -174,18 +182,18 @@ struct RowSink {
 
   Vals vals(ptrdiff_t j, Pix p) const noexcept {
     Vals v{p.w0, p.w1, 0, 0};
-    if constexpr (kMid) v.mid = Px::average(p.w0, p.w1);
-    if constexpr (kBetween) v.between = Px::average(Px::load(prev + j * Px::kBytes), p.w0);
+    if constexpr (kMid) v.mid = px.average(p.w0, p.w1);
+    if constexpr (kBetween) v.between = px.average(Px::load(prev + j * Px::kBytes), p.w0);
     return v;
   }
 
   // The values of a SCALE_DOUBLE midpoint: each row's average of its two neighbours,
   // so mid and between average the already interpolated neighbour values.
-  static Vals average(const Vals& a, const Vals& b) noexcept {
-    Vals v{Px::average(a.w0, b.w0), 0, 0, 0};
-    if constexpr (kRow1) v.w1 = Px::average(a.w1, b.w1);
-    if constexpr (kMid) v.mid = Px::average(a.mid, b.mid);
-    if constexpr (kBetween) v.between = Px::average(a.between, b.between);
+  Vals average(const Vals& a, const Vals& b) const noexcept {
+    Vals v{px.average(a.w0, b.w0), 0, 0, 0};
+    if constexpr (kRow1) v.w1 = px.average(a.w1, b.w1);
+    if constexpr (kMid) v.mid = px.average(a.mid, b.mid);
+    if constexpr (kBetween) v.between = px.average(a.between, b.between);
     return v;
   }
 
@@ -223,8 +231,9 @@ void emit_runs(Walk walk, int32_t d, Cursor& cursor, const Sink& sink) noexcept 
 //   D 3 from S 4: s0 s1 s3, each rounded.
 struct ShrinkWalker {
   template <class Px, bool kHue, class Sink>
-  static void run(const YuvSourceRows& src, int32_t d, const Sink& sink) noexcept {
-    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src);
+  static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
+                  const Sink& sink) noexcept {
+    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src, tables);
     ShrinkWalk walk(d, src.s);
     int32_t cached = -1;
     ChromaTerms t{};
@@ -233,7 +242,7 @@ struct ShrinkWalker {
       const int32_t c = (k + src.phase) >> 1;
       if (c != cached) {
         cached = c;
-        t = chroma_terms<kHue>(src.u[c], src.v[c]);
+        t = chroma_terms<kHue>(conv.colors(), src.u[c], src.v[c]);
       }
       sink.put(j, sink.vals(j, conv.rounded(k, t)));
     }
@@ -245,8 +254,9 @@ struct ShrinkWalker {
 //   Phase 1, D 4: lone s0 | pair s1 s2 | lone s3.
 struct CopyWalker {
   template <class Px, bool kHue, class Sink>
-  static void run(const YuvSourceRows& src, int32_t d, const Sink& sink) noexcept {
-    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src);
+  static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
+                  const Sink& sink) noexcept {
+    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src, tables);
     int32_t j = 0;
     if (src.phase && d > 0) {
       sink.put(0, sink.vals(0, conv.lone(0)));
@@ -266,18 +276,19 @@ struct CopyWalker {
 // averages the values of its two neighbours in every row, interpolated rows included.
 struct DoubleWalker {
   template <class Px, bool kHue, class Sink>
-  static void run(const YuvSourceRows& src, int32_t /*d*/, const Sink& sink) noexcept {
+  static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t /*d*/,
+                  const Sink& sink) noexcept {
     const int32_t s = src.s;
     if (s <= 0) return;
     using Conv = SampleConverter<Px, kHue, Sink::kHasRow1>;
-    const Conv conv(src);
+    const Conv conv(src, tables);
     SampleStream<Conv> stream(conv, src.phase, s);
     auto a = sink.vals(0, stream.next());
     ptrdiff_t j = 0;
     for (int32_t k = 0; k + 1 < s; ++k, j += 2) {
       sink.put(j, a);
       const auto b = sink.vals(j + 2, stream.next());
-      sink.put(j + 1, Sink::average(a, b));
+      sink.put(j + 1, sink.average(a, b));
       a = b;
     }
     sink.put(j, a);  // the last sample's run of two
@@ -293,12 +304,13 @@ struct DoubleWalker {
 template <class Walk>
 struct RunWalker {
   template <class Px, bool kHue, class Sink>
-  static void run(const YuvSourceRows& src, int32_t d, const Sink& sink) noexcept {
+  static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
+                  const Sink& sink) noexcept {
     if (d <= 0 || src.s <= 0) return;
     using Conv = SampleConverter<Px, kHue, Sink::kHasRow1>;
-    const Conv conv(src);
+    const Conv conv(src, tables);
     SampleStream<Conv> stream(conv, src.phase, src.s);
-    HalfPositionCursor<Px, Sink::kHasRow1, SampleStream<Conv>> cursor(stream);
+    HalfPositionCursor<Px, Sink::kHasRow1, SampleStream<Conv>> cursor(stream, sink.px);
     emit_runs(Walk(d, src.s, ((src.phase + src.s) & 1) != 0), d, cursor, sink);
   }
 };
@@ -307,33 +319,39 @@ using GrowWideWalker = RunWalker<GrowWideWalk>;
 
 // Picks the sink for the rows that are present; the choice is made once per call.
 template <class Walker, class Px, bool kHue>
-void convert_pair_rows(uint8_t* row0, uint8_t* row1, int32_t d, const YuvSourceRows& src) noexcept {
+void convert_pair_rows(uint8_t* row0, uint8_t* row1, int32_t d, const YuvSourceRows& src,
+                       const ConvertTables& tables) noexcept {
+  const Px px(tables.palette);
   if (row1) {
     Walker::template run<Px, kHue>(
-        src, d, RowSink<Px, true, false, false>{row0, row1, nullptr, nullptr, nullptr});
+        src, tables, d, RowSink<Px, true, false, false>{px, row0, row1, nullptr, nullptr, nullptr});
   } else {
     Walker::template run<Px, kHue>(
-        src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
+        src, tables, d,
+        RowSink<Px, false, false, false>{px, row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
 template <class Walker, class Px, bool kHue>
 void convert_interp_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
-                         uint8_t* row1, int32_t d, const YuvSourceRows& src) noexcept {
+                         uint8_t* row1, int32_t d, const YuvSourceRows& src,
+                         const ConvertTables& tables) noexcept {
+  const Px px(tables.palette);
   const bool lower = row1 && mid;
   const bool upper = between && prev;
   if (lower && upper) {
-    Walker::template run<Px, kHue>(src, d,
-                                   RowSink<Px, true, true, true>{row0, row1, mid, between, prev});
+    Walker::template run<Px, kHue>(
+        src, tables, d, RowSink<Px, true, true, true>{px, row0, row1, mid, between, prev});
   } else if (lower) {
     Walker::template run<Px, kHue>(
-        src, d, RowSink<Px, true, true, false>{row0, row1, mid, nullptr, nullptr});
+        src, tables, d, RowSink<Px, true, true, false>{px, row0, row1, mid, nullptr, nullptr});
   } else if (upper) {
     Walker::template run<Px, kHue>(
-        src, d, RowSink<Px, false, false, true>{row0, nullptr, nullptr, between, prev});
+        src, tables, d, RowSink<Px, false, false, true>{px, row0, nullptr, nullptr, between, prev});
   } else {
     Walker::template run<Px, kHue>(
-        src, d, RowSink<Px, false, false, false>{row0, nullptr, nullptr, nullptr, nullptr});
+        src, tables, d,
+        RowSink<Px, false, false, false>{px, row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
@@ -341,12 +359,12 @@ void convert_interp_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, u
   template <class Px, bool kHue>                                                                 \
   void YuvRowKernels<Px, kHue>::pair_##cls(CK_YUV_PAIR_ARGS) noexcept {                          \
     convert_pair_rows<Walker, Px, kHue>(dst_row0, dst_row1, d,                                   \
-                                        {y_row0, y_row1, u_row, v_row, phase & 1, s});           \
+                                        {y_row0, y_row1, u_row, v_row, phase & 1, s}, tables);   \
   }                                                                                              \
   template <class Px, bool kHue>                                                                 \
   void YuvRowKernels<Px, kHue>::interp_##cls(CK_YUV_INTERP_ARGS) noexcept {                      \
     convert_interp_rows<Walker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d, \
-                                          {y_row0, y_row1, u_row, v_row, phase & 1, s});         \
+                                          {y_row0, y_row1, u_row, v_row, phase & 1, s}, tables); \
   }
 CK_YUV_DEFINE_PAIR(shrink, ShrinkWalker)
 CK_YUV_DEFINE_PAIR(grow, GrowWalker)
@@ -359,13 +377,13 @@ template <class Px, bool kHue>
 void YuvRowKernels<Px, kHue>::pair_copy(CK_YUV_PAIR_ARGS) noexcept {
   (void)s;
   convert_pair_rows<CopyWalker, Px, kHue>(dst_row0, dst_row1, d,
-                                          {y_row0, y_row1, u_row, v_row, phase & 1, d});
+                                          {y_row0, y_row1, u_row, v_row, phase & 1, d}, tables);
 }
 template <class Px, bool kHue>
 void YuvRowKernels<Px, kHue>::interp_copy(CK_YUV_INTERP_ARGS) noexcept {
   (void)s;
   convert_interp_rows<CopyWalker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d,
-                                            {y_row0, y_row1, u_row, v_row, phase & 1, d});
+                                            {y_row0, y_row1, u_row, v_row, phase & 1, d}, tables);
 }
 
 }  // namespace ck

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "color/adjust.h"
-#include "color/palette.h"
+#include "core/context.h"
 #include "core/pixel.h"
 #include "core/tables.h"
 
@@ -34,17 +33,17 @@ struct ChromaTerms {
 // Plain family: red from V, blue from U, green from both. The hue family adds the
 // cross terms red from U and blue from V; green never has one.
 template <bool kHue>
-inline ChromaTerms chroma_terms(uint32_t u, uint32_t v) noexcept {
-  ChromaTerms t{r_from_v[v], g_from_u[u] + g_from_v[v], b_from_u[u]};
+inline ChromaTerms chroma_terms(const YuvRgbTables& c, uint32_t u, uint32_t v) noexcept {
+  ChromaTerms t{c.r_from_v[v], c.g_from_u[u] + c.g_from_v[v], c.b_from_u[u]};
   if constexpr (kHue) {
-    t.r += r_from_u_hue[u];
-    t.b += b_from_v_hue[v];
+    t.r += c.r_from_u_hue[u];
+    t.b += c.b_from_v_hue[v];
   }
   return t;
 }
 
-// make<bias>(luma term, chroma terms) quantizes the three sums L' + term into the
-// layout's stored word. The bias is a compile-time constant folded into the clip
+// make<bias>(policy, luma term, chroma terms) quantizes the three sums L' + term into
+// the layout's stored word. The bias is a compile-time constant folded into the clip
 // table address, so it costs nothing per pixel.
 template <class Px>
 struct YuvQuantizer;
@@ -54,7 +53,7 @@ template <class Px>
 struct Quantize8 {
   using Word = typename Px::Word;
   template <Bias>
-  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
+  static Word make(const Px& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
     return Px::from_rgb(clip_to_8bit[y + t.r], clip_to_8bit[y + t.g], clip_to_8bit[y + t.b]);
   }
 };
@@ -81,7 +80,7 @@ template <>
 struct YuvQuantizer<Rgb565> {
   using Word = Rgb565::Word;
   template <Bias kB>
-  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
+  static Word make(const Rgb565& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr Bias16 d = kBias16<kB>;
     return Rgb565::pack(clip_to_5bit[y + t.r + d.b5], clip_to_6bit[y + t.g + d.b6],
                         clip_to_5bit[y + t.b + d.b5]);
@@ -92,7 +91,7 @@ template <>
 struct YuvQuantizer<Rgb555> {
   using Word = Rgb555::Word;
   template <Bias kB>
-  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
+  static Word make(const Rgb555& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t b5 = kBias16<kB>.b5;
     return Rgb555::pack(clip_to_5bit[y + t.r + b5], clip_to_5bit[y + t.g + b5],
                         clip_to_5bit[y + t.b + b5]);
@@ -110,12 +109,12 @@ template <>
 struct YuvQuantizer<Rgb8> {
   using Word = Rgb8::Word;
   template <Bias kB>
-  static Word make(ptrdiff_t y, ChromaTerms t) noexcept {
+  static Word make(const Rgb8& px, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t d = kBias4<kB>;
     const uint32_t cell = static_cast<uint32_t>(clip_to_4bit[y + t.r + d]) << 8 |
                           static_cast<uint32_t>(clip_to_4bit[y + t.g + d]) << 4 |
                           clip_to_4bit[y + t.b + d];
-    return inverse_color_map[cell];
+    return px.from_cell(cell);
   }
 };
 

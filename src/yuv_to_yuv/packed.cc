@@ -47,14 +47,23 @@ inline void store_le64(uint8_t* p, uint64_t w) noexcept {
 // Plain row: pair i takes luma 2i and 2i + 1 and chroma i, maps them once and stores
 // the four bytes at 4i. Writes exactly 4 * (width / 2) bytes.
 template <class Order, class Map>
-void packed_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-                int32_t width) noexcept {
+void packed_row(const Map& map, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint8_t* dst, int32_t width) noexcept {
   const int32_t pairs = width / 2;
   for (int32_t i = 0; i < pairs; ++i) {
-    const ChromaPair c = Map::chroma(u[i], v[i]);
+    const ChromaPair c = map.chroma(u[i], v[i]);
     store_le32(dst + 4 * i,
-               Order::pack(Map::luma(y[2 * i]), Map::luma(y[2 * i + 1]), c.u, c.v));
+               Order::pack(map.luma(y[2 * i]), map.luma(y[2 * i + 1]), c.u, c.v));
   }
+}
+
+// A plain row through the sample map Map of a context's adjustment tables.
+using MappedRow = void (*)(const YuvAdjustTables& tables, const uint8_t* y, const uint8_t* u,
+                           const uint8_t* v, uint8_t* dst, int32_t width) noexcept;
+template <class Order, class Map>
+void mapped_row(const YuvAdjustTables& tables, const uint8_t* y, const uint8_t* u,
+                const uint8_t* v, uint8_t* dst, int32_t width) noexcept {
+  packed_row<Order>(Map(tables), y, u, v, dst, width);
 }
 
 // Portable accelerated row: two pairs per 64-bit store.
@@ -71,11 +80,11 @@ void packed_row_words(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint
   if (i < pairs) store_le32(dst + 4 * i, Order::pack(y[2 * i], y[2 * i + 1], u[i], v[i]));
 }
 
-using RowsByMap = std::array<PackedRow, kSampleMapCount>;
+using RowsByMap = std::array<MappedRow, kSampleMapCount>;
 template <class Order>
-constexpr RowsByMap rows_by_map{&packed_row<Order, SampleCopy>,
-                                &packed_row<Order, SampleAdjust<false>>,
-                                &packed_row<Order, SampleAdjust<true>>};
+constexpr RowsByMap rows_by_map{&mapped_row<Order, SampleCopy>,
+                                &mapped_row<Order, SampleAdjust<false>>,
+                                &mapped_row<Order, SampleAdjust<true>>};
 
 // The plain rows of each byte order by sample map, and the slot of its accelerated
 // row, which replaces the copying one when the processor allows.
@@ -100,8 +109,8 @@ PackedRowKernels build_packed_row_kernels(uint32_t level) noexcept {
 // (ys + k) / 2, so a source pair of the 4:2:0 grid shares its chroma row. Source y 1:
 // rows 0, 1, 2, 3, 4 read chroma rows 0, 1, 1, 2, 2. Rows are aligned horizontally
 // only: the destination y and height may be odd.
-int32_t packed_convert(const SurfaceWindow& dst, const PlanarSource& src,
-                       const PackedRows& rows) noexcept {
+int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
+                       const PlanarSource& src, const PackedRows& rows) noexcept {
   if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
     return -1;
   }
@@ -120,14 +129,21 @@ int32_t packed_convert(const SurfaceWindow& dst, const PlanarSource& src,
   const uint8_t* u = src.u + xs / 2;
   const uint8_t* v = src.v + xs / 2;
 
-  const SampleMapIndex map = current_sample_map();
-  const PackedRow row = (map == kMapCopy && cpu_feature_flag != 0)
-                            ? packed_row_kernels().*rows.accelerated
-                            : rows.plain[map];
+  const YuvAdjustTables& adjust = tables.yuv_adjust;
+  const SampleMapIndex map = sample_map_of(adjust);
+  const bool accelerated = map == kMapCopy && cpu_feature_flag != 0;
+  const MappedRow row = rows.plain[map];
   for (int32_t k = 0; k < h; ++k) {
     const ptrdiff_t chroma_row = (ys + k) / 2;
-    row(luma + k * static_cast<ptrdiff_t>(src.luma_pitch), u + chroma_row * src.u_pitch,
-        v + chroma_row * src.v_pitch, out + k * static_cast<ptrdiff_t>(dst.pitch), w);
+    const uint8_t* y_row = luma + k * static_cast<ptrdiff_t>(src.luma_pitch);
+    const uint8_t* u_row = u + chroma_row * src.u_pitch;
+    const uint8_t* v_row = v + chroma_row * src.v_pitch;
+    uint8_t* out_row = out + k * static_cast<ptrdiff_t>(dst.pitch);
+    if (accelerated) {
+      (packed_row_kernels().*rows.accelerated)(y_row, u_row, v_row, out_row, w);
+    } else {
+      row(adjust, y_row, u_row, v_row, out_row, w);
+    }
   }
   // The vector rows leave no x87/MMX state behind, so nothing needs clearing here.
   return 0;
@@ -135,22 +151,24 @@ int32_t packed_convert(const SurfaceWindow& dst, const PlanarSource& src,
 
 }  // namespace
 
-int32_t convert_yuv420_to_yuy2(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
-  return packed_convert(dst, src, yuy2_rows);
+int32_t convert_yuv420_to_yuy2(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept {
+  return packed_convert(tables, dst, src, yuy2_rows);
 }
 
-int32_t convert_yuv420_to_uyvy(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
-  return packed_convert(dst, src, uyvy_rows);
+int32_t convert_yuv420_to_uyvy(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept {
+  return packed_convert(tables, dst, src, uyvy_rows);
 }
 
 void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept {
-  packed_row<Yuy2Order, SampleCopy>(y, u, v, dst, width);
+  packed_row<Yuy2Order>(SampleCopy{}, y, u, v, dst, width);
 }
 
 void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept {
-  packed_row<UyvyOrder, SampleCopy>(y, u, v, dst, width);
+  packed_row<UyvyOrder>(SampleCopy{}, y, u, v, dst, width);
 }
 
 const PackedRowKernels& packed_row_kernels(uint32_t level) noexcept {

@@ -93,14 +93,15 @@ inline uint8_t resite(const uint8_t* a, const uint8_t* b, int32_t c, int32_t cn)
 }
 
 template <class Map>
-void luma_rows(const SourcePlanes& s, const DestPlanes& d, int32_t w, int32_t h) noexcept {
+void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32_t w,
+               int32_t h) noexcept {
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* in = s.y + r * s.y_pitch;
     uint8_t* out = d.y + r * d.y_pitch;
     if constexpr (Map::kIdentity) {
       std::memmove(out, in, static_cast<size_t>(w));
     } else {
-      for (int32_t c = 0; c < w; ++c) out[c] = Map::luma(in[c]);
+      for (int32_t c = 0; c < w; ++c) out[c] = map.luma(in[c]);
     }
   }
 }
@@ -110,8 +111,10 @@ void luma_rows(const SourcePlanes& s, const DestPlanes& d, int32_t w, int32_t h)
 // aligned source chroma origin, never beyond: the row and column after the last are
 // replaced by the last itself.
 template <class Map, int kSite>
-void planar_frame(const SourcePlanes& s, const DestPlanes& d, int32_t w, int32_t h) noexcept {
-  luma_rows<Map>(s, d, w, h);
+void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const DestPlanes& d,
+                  int32_t w, int32_t h) noexcept {
+  const Map map(tables);
+  luma_rows(map, s, d, w, h);
   const int32_t n = w / 2, m = h / 2;
   for (int32_t r = 0; r < m; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
@@ -128,7 +131,7 @@ void planar_frame(const SourcePlanes& s, const DestPlanes& d, int32_t w, int32_t
       for (int32_t c = 0; c < n; ++c) {
         const int32_t cn = ((kSite & 1) != 0 && c + 1 < n) ? c + 1 : c;
         const ChromaPair p =
-            Map::chroma(resite<kSite>(u0, u1, c, cn), resite<kSite>(v0, v1, c, cn));
+            map.chroma(resite<kSite>(u0, u1, c, cn), resite<kSite>(v0, v1, c, cn));
         du[c] = p.u;
         dv[c] = p.v;
       }
@@ -136,7 +139,8 @@ void planar_frame(const SourcePlanes& s, const DestPlanes& d, int32_t w, int32_t
   }
 }
 
-using PlanarFrame = void (*)(const SourcePlanes&, const DestPlanes&, int32_t, int32_t) noexcept;
+using PlanarFrame = void (*)(const YuvAdjustTables&, const SourcePlanes&, const DestPlanes&,
+                             int32_t, int32_t) noexcept;
 using FramesBySite = std::array<PlanarFrame, 4>;
 
 template <class Map>
@@ -154,7 +158,8 @@ enum class Mode {
   kAdjustEven,    // YV12 out, adjusts, even source origin only
 };
 
-int32_t planar_convert(const SurfaceWindow& dst, const PlanarSource& src, Mode mode) noexcept {
+int32_t planar_convert(const ConvertTables& tables, const SurfaceWindow& dst,
+                       const PlanarSource& src, Mode mode) noexcept {
   if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
     return -1;
   }
@@ -167,29 +172,34 @@ int32_t planar_convert(const SurfaceWindow& dst, const PlanarSource& src, Mode m
   const int32_t site = ((a.ys & 1) << 1) | (a.xs & 1);
   if (mode == Mode::kAdjustEven && site != 0) return -1;
 
-  const SampleMapIndex map = mode == Mode::kCopyResite ? kMapCopy : current_sample_map();
+  const YuvAdjustTables& adjust = tables.yuv_adjust;
+  const SampleMapIndex map = mode == Mode::kCopyResite ? kMapCopy : sample_map_of(adjust);
   const PlanarLayout layout = mode == Mode::kAdjustEven ? LAYOUT_YV12 : LAYOUT_I420;
-  planar_frames[map][site](source_planes(src, a), dest_planes(dst, layout, a), a.w, a.h);
+  planar_frames[map][site](adjust, source_planes(src, a), dest_planes(dst, layout, a), a.w, a.h);
   return 0;
 }
 
 }  // namespace
 
-int32_t convert_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
-  return planar_convert(dst, src, Mode::kAdjustResite);
+int32_t convert_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept {
+  return planar_convert(tables, dst, src, Mode::kAdjustResite);
 }
 
-int32_t copy_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
-  return planar_convert(dst, src, Mode::kCopyResite);
+int32_t copy_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
+                           const PlanarSource& src) noexcept {
+  return planar_convert(tables, dst, src, Mode::kCopyResite);
 }
 
-int32_t convert_yuv420_to_yv12(const SurfaceWindow& dst, const PlanarSource& src) noexcept {
-  return planar_convert(dst, src, Mode::kAdjustEven);
+int32_t convert_yuv420_to_yv12(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept {
+  return planar_convert(tables, dst, src, Mode::kAdjustEven);
 }
 
 // The source chroma plane follows the luma plane (base + height x pitch) and has the
 // same pitch; chroma position c of a row is the byte pair 2c (U), 2c + 1 (V).
-int32_t convert_nv12_to_i420(const SurfaceWindow& dst, const SurfaceWindow& src) noexcept {
+int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindow& dst,
+                             const SurfaceWindow& src) noexcept {
   if (dst.base == nullptr || src.base == nullptr) return -1;
   Aligned a{};
   YuvFactors f{};
@@ -203,7 +213,7 @@ int32_t convert_nv12_to_i420(const SurfaceWindow& dst, const SurfaceWindow& src)
   const uint8_t* chroma = base + static_cast<ptrdiff_t>(src.height) * q;
   const SourcePlanes s{base + a.ys * q + a.xs, chroma + (a.ys / 2) * q + a.xs, nullptr, q, q, 0};
   const DestPlanes d = dest_planes(dst, LAYOUT_I420, a);
-  luma_rows<SampleCopy>(s, d, a.w, a.h);
+  luma_rows(SampleCopy{}, s, d, a.w, a.h);
   const int32_t n = a.w / 2, m = a.h / 2;
   for (int32_t r = 0; r < m; ++r) {
     const uint8_t* in = s.u + r * q;

@@ -1,11 +1,11 @@
 // How a YUV-to-YUV converter maps samples on their way to the destination: copied
 // unchanged, or through the colour adjustment tables with or without hue cross terms.
-// Builds on color/adjust.h and the clip tables of core/tables.h.
+// Builds on the adjustment tables of core/context.h and the clip tables.
 #pragma once
 
 #include <cstdint>
 
-#include "color/adjust.h"
+#include "core/context.h"
 #include "core/tables.h"
 
 namespace ck {
@@ -18,40 +18,39 @@ struct ChromaPair {
 // Samples pass unchanged; kIdentity lets rows be moved in bulk.
 struct SampleCopy {
   static constexpr bool kIdentity = true;
+  constexpr SampleCopy() noexcept = default;
+  constexpr explicit SampleCopy(const YuvAdjustTables& /*tables*/) noexcept {}
   static uint8_t luma(uint8_t y) noexcept { return y; }
   static ChromaPair chroma(uint8_t u, uint8_t v) noexcept { return {u, v}; }
 };
 
-// Samples pass through the adjustment tables. Y' = y_adjusted[Y]. Without hue the
-// direct chroma tables already hold 0..255; with hue each new component is its own
-// direct term plus the other component's cross term, clipped:
+// Samples pass through a context's adjustment tables. Y' = y_adjusted[Y]. Without hue
+// the direct chroma tables already hold 0..255; with hue each new component is its
+// own direct term plus the other component's cross term, clipped:
 // U' = clip(u_adjusted[U] + u_from_v_hue[V]), V' = clip(v_adjusted[V] + v_from_u_hue[U]).
 template <bool kHue>
 struct SampleAdjust {
   static constexpr bool kIdentity = false;
-  static uint8_t luma(uint8_t y) noexcept { return static_cast<uint8_t>(y_adjusted[y]); }
-  static ChromaPair chroma(uint8_t u, uint8_t v) noexcept {
+  explicit SampleAdjust(const YuvAdjustTables& tables) noexcept : t(&tables) {}
+  uint8_t luma(uint8_t y) const noexcept { return static_cast<uint8_t>(t->y_adjusted[y]); }
+  ChromaPair chroma(uint8_t u, uint8_t v) const noexcept {
     if constexpr (kHue) {
-      return {clip_to_8bit[u_adjusted[u] + u_from_v_hue[v]],
-              clip_to_8bit[v_adjusted[v] + v_from_u_hue[u]]};
+      return {clip_to_8bit[t->u_adjusted[u] + t->u_from_v_hue[v]],
+              clip_to_8bit[t->v_adjusted[v] + t->v_from_u_hue[u]]};
     } else {
-      return {static_cast<uint8_t>(u_adjusted[u]), static_cast<uint8_t>(v_adjusted[v])};
+      return {static_cast<uint8_t>(t->u_adjusted[u]), static_cast<uint8_t>(t->v_adjusted[v])};
     }
   }
+  const YuvAdjustTables* t;
 };
 
-// Index of the sample map for the current settings: 0 copy, 1 adjust, 2 adjust with
+// Index of the sample map for a context's settings: 0 copy, 1 adjust, 2 adjust with
 // hue. Read once per conversion, before the rows are walked.
 enum SampleMapIndex : int32_t { kMapCopy = 0, kMapAdjust = 1, kMapAdjustHue = 2 };
 inline constexpr int32_t kSampleMapCount = 3;
 
-inline bool any_adjustment_active() noexcept {
-  return (brightness_active | contrast_active | saturation_active | hue_active) != 0;
-}
-
-inline SampleMapIndex current_sample_map() noexcept {
-  if (!any_adjustment_active()) return kMapCopy;
-  return hue_active ? kMapAdjustHue : kMapAdjust;
+inline SampleMapIndex sample_map_of(const YuvAdjustTables& tables) noexcept {
+  return static_cast<SampleMapIndex>(tables.sample_map);
 }
 
 }  // namespace ck

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/context.h"
 
 namespace ck {
 
@@ -43,17 +44,21 @@ bool align_rect_pair(int32_t& dst_pos, int32_t& dst_size, int32_t& src_pos, int3
 // ---- Planar 4:2:0 destinations ----------------------------------------------
 
 // Copies the rectangle into an I420 buffer, passing every sample through the colour
-// adjustment tables while an adjustment is active, and re-sites chroma by averaging
+// context's adjustment tables while an adjustment is active, and re-sites chroma by averaging
 // when the aligned source origin is odd. 0 done (or nothing left after alignment),
 // -1 rejected.
-int32_t convert_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t convert_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept;
 // The same without colour adjustment.
-int32_t copy_yuv420_planar(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t copy_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
+                           const PlanarSource& src) noexcept;
 // Into a YV12 buffer (V plane first); adjusts like convert_yuv420_planar but needs an
 // even aligned source origin.
-int32_t convert_yuv420_to_yv12(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_yv12(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept;
 // Luma plane plus one interleaved U,V plane (src) into an I420 buffer; no adjustment.
-int32_t convert_nv12_to_i420(const SurfaceWindow& dst, const SurfaceWindow& src) noexcept;
+int32_t convert_nv12_to_i420(const ConvertTables& tables, const SurfaceWindow& dst,
+                             const SurfaceWindow& src) noexcept;
 
 // ---- Packed 4:2:2 destinations ----------------------------------------------
 
@@ -63,8 +68,10 @@ int32_t convert_nv12_to_i420(const SurfaceWindow& dst, const SurfaceWindow& src)
 using PackedRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                            int32_t width) noexcept;
 
-int32_t convert_yuv420_to_yuy2(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
-int32_t convert_yuv420_to_uyvy(const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_yuy2(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_uyvy(const ConvertTables& tables, const SurfaceWindow& dst,
+                               const PlanarSource& src) noexcept;
 
 // Plain rows without adjustment: one pixel pair at a time, the reference for the
 // accelerated rows.

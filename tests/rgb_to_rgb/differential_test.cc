@@ -78,13 +78,13 @@ TEST_P(RgbToRgb, InterpolatorsWriteNewAndMiddleRowsOnly) {
 
       std::vector<uint8_t> prev(static_cast<size_t>(d) * db), mid(prev.size()), next(prev.size()),
           converted(prev.size());
-      convert(prev.data(), d, upper.data(), s);
+      convert(prev.data(), d, upper.data(), s, ck::default_tables());
       if (hc == model::DOUBLE) {
         for (int j = 1; j < d; j += 2) model::store(prev.data() + j * db, db, rng());
       }
       const std::vector<uint8_t> prev_before = prev;
-      interpolate(prev.data(), mid.data(), next.data(), d, lower.data(), s);
-      convert(converted.data(), d, lower.data(), s);
+      interpolate(prev.data(), mid.data(), next.data(), d, lower.data(), s, ck::default_tables());
+      convert(converted.data(), d, lower.data(), s, ck::default_tables());
 
       EXPECT_EQ(first_difference(prev, prev_before), "") << "previous row";
       EXPECT_EQ(first_difference(next, converted), "") << "new row against the converter";

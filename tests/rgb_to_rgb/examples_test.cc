@@ -164,7 +164,7 @@ uint32_t label_of(const uint8_t* row) {
   return v;
 }
 
-void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t) noexcept {
+void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t, const ck::ConvertTables&) noexcept {
   const int i = src_index(src);
   std::ostringstream call;
   call << "c" << dst_index(dst) << "<" << i;
@@ -172,7 +172,7 @@ void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t) noexcept {
   label(dst, 2 * i);
 }
 void interpolate(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t, const uint8_t* src,
-                 int32_t) noexcept {
+                 int32_t, const ck::ConvertTables&) noexcept {
   const int i = src_index(src);
   std::ostringstream call;
   call << "i" << dst_index(prev) << "," << dst_index(mid) << "," << dst_index(next) << "<" << i;
@@ -195,7 +195,8 @@ std::vector<uint32_t> run_driver(int d, int s, bool bottom_up) {
   fake::src_start = reinterpret_cast<const uint8_t*>(bottom_up ? &src[s - 1] : &src[0]);
   ck::rgb_vertical_drivers[model::class_of(d, s)](fake::dst_start, 1, d, fake::dst_pitch, 4,
                                                   fake::src_start, 1, s, fake::src_pitch, 4,
-                                                  &fake::convert, &fake::interpolate);
+                                                  &fake::convert, &fake::interpolate,
+                                                  ck::default_tables());
   if (bottom_up) std::reverse(rows.begin(), rows.end());
   return rows;
 }

@@ -62,8 +62,8 @@ TEST_P(RgbLevels, RowConvertersMatchThePlainOnes) {
         std::vector<uint8_t> want(kGuard + dof + static_cast<size_t>(d) * db + kGuard);
         for (auto& b : want) b = static_cast<uint8_t>(rng());
         std::vector<uint8_t> got = want;
-        plain(want.data() + kGuard + dof, d, src.data() + so, s);
-        vec(got.data() + kGuard + dof, d, src.data() + so, s);
+        plain(want.data() + kGuard + dof, d, src.data() + so, s, ck::default_tables());
+        vec(got.data() + kGuard + dof, d, src.data() + so, s, ck::default_tables());
         ASSERT_EQ(first_difference(got, want), "")
             << pair.name << " class " << cls << " width " << d << " offsets " << so << "/" << dof;
       }

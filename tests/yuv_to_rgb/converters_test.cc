@@ -78,11 +78,11 @@ void check_slot(PixelFormat f, bool hue, ScaleClass c, const Geometry& g, int32_
     const bool with_between = variant == 2 || variant == 4;
     if (variant < 2) {
       pair(row0.data(), with_row1 ? row1.data() : nullptr, g.d, y0.data(), y1.data(), u.data(),
-           v.data(), phase, g.s);
+           v.data(), phase, g.s, ck::default_tables());
     } else {
       interp(with_between ? prev.data() : nullptr, with_between ? between.data() : nullptr,
              row0.data(), with_row1 ? mid.data() : nullptr, with_row1 ? row1.data() : nullptr, g.d,
-             y0.data(), y1.data(), u.data(), v.data(), phase, g.s);
+             y0.data(), y1.data(), u.data(), v.data(), phase, g.s, ck::default_tables());
     }
     EXPECT_EQ(row0.pixels(), want.row0);
     EXPECT_TRUE(row0.guards_intact());
@@ -155,9 +155,10 @@ TEST(ConverterSlots, EmptyRowsWriteNothing) {
         const uint8_t prev[4] = {};
         const int32_t d = c == SCALE_DOUBLE ? 7 : 0, s = c == SCALE_DOUBLE ? 0 : 3;
         yuv_rgb_pair_converters[hue][f][c](r0.data(), r1.data(), d, samples, samples, samples,
-                                           samples, 0, s);
+                                           samples, 0, s, ck::default_tables());
         yuv_rgb_interp_converters[hue][f][c](prev, between.data(), r0.data(), mid.data(), r1.data(),
-                                             d, samples, samples, samples, samples, 1, s);
+                                             d, samples, samples, samples, samples, 1, s,
+                                             ck::default_tables());
         EXPECT_TRUE(r0.guards_intact() && r1.guards_intact() && mid.guards_intact() &&
                     between.guards_intact())
             << format_name(f) << " " << class_name(c);
@@ -211,7 +212,8 @@ std::pair<std::vector<uint32_t>, std::vector<uint32_t>> run_pair(YuvRowPairConve
   const std::vector<uint8_t> chroma(size_t(s) + 1, 128);
   const int32_t n = fn == yuv_rgb_pair_converters[0][f][SCALE_DOUBLE] ? 2 * s : d;
   std::vector<uint8_t> r0(size_t(n) * size_t(model::bytes_of(f))), r1 = r0;
-  fn(r0.data(), r1.data(), d, l0.data(), l1.data(), chroma.data(), chroma.data(), phase, s);
+  fn(r0.data(), r1.data(), d, l0.data(), l1.data(), chroma.data(), chroma.data(), phase, s,
+     ck::default_tables());
   std::vector<uint32_t> w0, w1;
   for (int32_t j = 0; j < n; ++j) {
     w0.push_back(model::get(f, r0.data(), j));
@@ -297,14 +299,14 @@ TEST_F(FlatTables, DoubleMidpointsAverageTheirNeighbours) {
   const std::vector<uint8_t> l0{1, 1}, l1{0, 2}, chroma(2, 128);
   std::vector<uint8_t> r0(16), mid(16), r1(16);
   rgb32_interp_double(nullptr, nullptr, r0.data(), mid.data(), r1.data(), 0, l0.data(), l1.data(),
-                      chroma.data(), chroma.data(), 0, 2);
+                      chroma.data(), chroma.data(), 0, 2, ck::default_tables());
   EXPECT_EQ(model::get(FMT_RGB32, r0.data(), 1) & 255, 1u);
   EXPECT_EQ(model::get(FMT_RGB32, r1.data(), 1) & 255, 1u);
   EXPECT_EQ(model::get(FMT_RGB32, mid.data(), 1) & 255, 0u);  // avg(avg(1, 0), avg(1, 2))
   // SCALE_GROW_WIDE averages the two midpoint pixels vertically instead.
   std::vector<uint8_t> w0(20), wmid(20), w1(20);
   rgb32_interp_grow_wide(nullptr, nullptr, w0.data(), wmid.data(), w1.data(), 5, l0.data(),
-                         l1.data(), chroma.data(), chroma.data(), 0, 2);
+                         l1.data(), chroma.data(), chroma.data(), 0, 2, ck::default_tables());
   EXPECT_EQ(model::get(FMT_RGB32, w0.data(), 1) & 255, 1u);  // s0 m0 ...
   EXPECT_EQ(model::get(FMT_RGB32, wmid.data(), 1) & 255, 1u);
 }

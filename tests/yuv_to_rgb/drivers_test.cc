@@ -40,7 +40,8 @@ void label(uint8_t* row, int64_t h) {
 }
 
 void fake_pair(uint8_t* r0, uint8_t* r1, int32_t d, const uint8_t* y0, const uint8_t* y1,
-               const uint8_t* u, const uint8_t* /*v*/, int32_t /*phase*/, int32_t /*s*/) noexcept {
+               const uint8_t* u, const uint8_t* /*v*/, int32_t /*phase*/, int32_t /*s*/,
+               const ck::ConvertTables& /*tables*/) noexcept {
   EXPECT_EQ(d, kD);
   const int64_t k = luma_row(y0);
   const std::string c = " c" + std::to_string((u - rec.chroma) / kChromaPitch);
@@ -57,7 +58,8 @@ void fake_pair(uint8_t* r0, uint8_t* r1, int32_t d, const uint8_t* y0, const uin
 
 void fake_interp(const uint8_t* prev, uint8_t* between, uint8_t* r0, uint8_t* mid, uint8_t* r1,
                  int32_t d, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                 const uint8_t* /*v*/, int32_t /*phase*/, int32_t /*s*/) noexcept {
+                 const uint8_t* /*v*/, int32_t /*phase*/, int32_t /*s*/,
+               const ck::ConvertTables& /*tables*/) noexcept {
   EXPECT_EQ(d, kD);
   const int64_t k = luma_row(y0);
   EXPECT_EQ(luma_row(y1), r1 ? k + 1 : k);
@@ -79,7 +81,7 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
   rec = {dst.data() + kPitch, luma.data(), chroma.data(), ""};
   yuv_rgb_vertical_drivers[c](rec.rows, kD, dy, kPitch, 4, luma.data(), chroma.data(),
                               chroma.data(), 0, src_y, kD, sy, kLumaPitch, kChromaPitch, &fake_pair,
-                              &fake_interp);
+                              &fake_interp, ck::default_tables());
   for (int32_t i = 0; i < kPitch; ++i) {
     EXPECT_EQ(dst[size_t(i)], 0) << "row above written";
     EXPECT_EQ(dst[size_t((dy + 1) * kPitch + i)], 0) << "row below written";

@@ -66,7 +66,8 @@ inline uint32_t load24(const uint8_t* p) noexcept {
 // 32-bit source to a 16-bit layout. Isa::pack16 narrows two vectors of words below
 // 2^16 into one.
 template <uint32_t (*kWord)(uint32_t), U32 (*kVector)(U32)>
-void rgb32_to_16(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
+void rgb32_to_16(uint8_t* dst, int32_t d, const uint8_t* src, int32_t,
+                 const ConvertTables& /*tables*/) noexcept {
   ptrdiff_t j = 0;
   for (; j + 2 * kLanes <= d; j += 2 * kLanes) {
     const U32 a = kVector(load_vec<U32>(src + 4 * j));
@@ -82,7 +83,8 @@ void rgb32_to_16(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept 
 
 // 16-bit source to a 32-bit layout.
 template <uint32_t (*kWord)(uint32_t), U32 (*kVector)(U32)>
-void rgb16_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
+void rgb16_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t,
+                 const ConvertTables& /*tables*/) noexcept {
   ptrdiff_t j = 0;
   for (; j + kLanes <= d; j += kLanes) {
     const U32 x = __builtin_convertvector(load_vec<U16Half>(src + 2 * j), U32);
@@ -92,7 +94,8 @@ void rgb16_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept 
 }
 
 // 32-bit source to Bgr32.
-inline void rgb32_to_bgr32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
+inline void rgb32_to_bgr32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t,
+                 const ConvertTables& /*tables*/) noexcept {
   ptrdiff_t j = 0;
   for (; j + kLanes <= d; j += kLanes) {
     store_vec(dst + 4 * j, word_swap_rb(load_vec<U32>(src + 4 * j)));
@@ -103,7 +106,8 @@ inline void rgb32_to_bgr32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t)
 // 24-bit source to a 32-bit layout: Isa::expand24 reads Isa::kExpandReads bytes and
 // writes kLanes pixels.
 template <bool kBgr>
-void rgb24_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
+void rgb24_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t,
+                 const ConvertTables& /*tables*/) noexcept {
   const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(d);
   ptrdiff_t j = 0;
   for (; 3 * j + Isa::kExpandReads <= bytes; j += kLanes) {
@@ -117,7 +121,8 @@ void rgb24_to_32(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept 
 
 // 32-bit source to 24-bit: Isa::compress24 reads kLanes pixels and writes
 // Isa::kCompressWrites bytes from their first (any excess is rewritten by the next step).
-inline void rgb32_to_24(uint8_t* dst, int32_t d, const uint8_t* src, int32_t) noexcept {
+inline void rgb32_to_24(uint8_t* dst, int32_t d, const uint8_t* src, int32_t,
+                 const ConvertTables& /*tables*/) noexcept {
   const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(d);
   ptrdiff_t j = 0;
   for (; 3 * j + Isa::kCompressWrites <= bytes; j += kLanes) {

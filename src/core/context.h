@@ -1,0 +1,141 @@
+// Conversion contexts: every table a conversion or filter reads that a setting can
+// change, grouped by the kernels that read it, plus the settings they were built from.
+// Kernels receive a `const ConvertTables&` and read nothing else that can change; the
+// process-wide settings entries edit the default context. Builds on nothing but the
+// standard library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace ck {
+
+using ColorTable = std::array<int32_t, 256>;
+
+// Colour matrices by their ITU-T H.273 MatrixCoefficients code, so that a decoder's
+// value passes straight through, and the H.273 full-range flag.
+enum ColorMatrix : int32_t {
+  kMatrixBt709 = 1,
+  kMatrixFcc = 4,
+  kMatrixBt470bg = 5,  // BT.601 (625 lines)
+  kMatrixBt601 = 6,    // BT.601 (525 lines), SMPTE 170M: the same coefficients as 5
+  kMatrixSmpte240 = 7,
+  kMatrixBt2020 = 9,  // non-constant luminance
+};
+enum ColorRange : int32_t { kRangeLimited = 0, kRangeFull = 1 };
+
+struct ColorSpace {
+  int32_t matrix;
+  int32_t range;
+};
+inline constexpr ColorSpace kDefaultColorSpace{kMatrixBt601, kRangeLimited};
+
+// YUV to RGB, indexed by an 8-bit sample: red = clip(luma_to_rgb[Y] + r_from_v[V]
+// (+ r_from_u_hue[U])), green = clip(luma_to_rgb[Y] + g_from_u[U] + g_from_v[V]),
+// blue = clip(luma_to_rgb[Y] + b_from_u[U] (+ b_from_v_hue[V])). hue_active picks the
+// family whose kernels add the cross terms.
+struct YuvRgbTables {
+  ColorTable luma_to_rgb;
+  ColorTable b_from_u;
+  ColorTable g_from_u;
+  ColorTable g_from_v;
+  ColorTable r_from_v;
+  ColorTable r_from_u_hue;
+  ColorTable b_from_v_hue;
+  int32_t hue_active;
+};
+
+// YUV to YUV: Y' = y_adjusted[Y], U' = clip(u_adjusted[U] + u_from_v_hue[V]),
+// V' = clip(v_adjusted[V] + v_from_u_hue[U]). sample_map: 0 copies samples unchanged
+// (no adjustment active), 1 adjusts, 2 adjusts with the hue cross terms.
+struct YuvAdjustTables {
+  ColorTable y_adjusted;
+  ColorTable u_adjusted;
+  ColorTable v_adjusted;
+  ColorTable u_from_v_hue;
+  ColorTable v_from_u_hue;
+  int32_t sample_map;
+};
+
+// The 8-bit palette: slot to colour (0x00BBGGRR, an empty slot reads as white), and the
+// 4096-cell inverse colour map, cell (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4) to slot.
+struct Palette {
+  std::array<uint32_t, 256> rgb;
+  std::array<uint8_t, 4096> inverse_map;
+};
+
+// RGB to YUV. Per pixel L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B] (0..258) and
+// luma = y_from_luma[L]; per block the chroma tables are indexed by the signed mean of
+// R - L and B - L, which lies within +-kRgbYuvDifferenceRange for every matrix.
+inline constexpr int32_t kYFromLumaSize = 259;
+inline constexpr int32_t kRgbYuvDifferenceRange = 258;
+using DifferenceTable = std::array<int32_t, 2 * kRgbYuvDifferenceRange + 1>;
+struct RgbYuvTables {
+  ColorTable y_weight_r;
+  ColorTable y_weight_g;
+  ColorTable y_weight_b;
+  std::array<int32_t, kYFromLumaSize> y_from_luma;
+  DifferenceTable cr_storage;
+  DifferenceTable cb_storage;
+  int32_t chroma_mode;  // any value is stored; 0..2 are meaningful
+
+  const int32_t* cr_from_r_minus_y() const noexcept { return &cr_storage[kRgbYuvDifferenceRange]; }
+  const int32_t* cb_from_b_minus_y() const noexcept { return &cb_storage[kRgbYuvDifferenceRange]; }
+};
+
+// The uniform filter's response to a diagonal difference -255..255 (entry 255 is a
+// difference of 0), and the sharpness value and flag it was last built from.
+inline constexpr int32_t kResponseRange = 255;
+inline constexpr int32_t kResponseSize = 2 * kResponseRange + 1;  // 511
+using ResponseStorage = std::array<int32_t, kResponseSize>;
+struct SharpnessTables {
+  ResponseStorage uniform;
+  float value;
+  int16_t flag;
+};
+
+// Everything a kernel may read that settings change.
+struct ConvertTables {
+  YuvRgbTables yuv_rgb;
+  YuvAdjustTables yuv_adjust;
+  Palette palette;
+  RgbYuvTables rgb_yuv;
+  SharpnessTables sharpness;
+};
+
+// The four colour adjustments as last passed in (each in [-1, 1], 0 neutral).
+struct ColorSettings {
+  float brightness;
+  float contrast;
+  float saturation;
+  float hue;
+};
+
+// 1 when the setting differs from neutral by more than kAdjustEpsilon.
+struct AdjustFlags {
+  int32_t brightness_active;
+  int32_t contrast_active;
+  int32_t saturation_active;
+  int32_t hue_active;
+};
+
+struct Context {
+  ColorSettings settings;
+  AdjustFlags flags;
+  ColorSpace space;
+  int32_t color_tables_built;  // 0 until the colour tables were first built
+  ConvertTables tables;
+};
+
+// The context of the process-wide settings entries and of every converter entry
+// function. Statically zero; set-up builds it before any entry point runs.
+extern Context default_context_storage;
+inline Context& default_context() noexcept { return default_context_storage; }
+inline const ConvertTables& default_tables() noexcept { return default_context_storage.tables; }
+
+// Builds every table of ctx for neutral adjustments, BT.601 limited range, the
+// built-in palette and chroma mode 0, with an all-zero uniform response and sharpness
+// value and flag 0. Needs the clip and squares tables of set-up.
+void init_context(Context& ctx) noexcept;
+
+}  // namespace ck
