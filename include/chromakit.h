@@ -2,11 +2,15 @@
  * Plain C99, usable unchanged from C and C++. Every name exported by the shared
  * library is declared here and nowhere else.
  *
- * Threading contract: conversions only read process-wide tables, so any number of
- * conversions may run at once on different threads. The settings entries
- * (SetColorAdjustments, SetPalette, SetRgbToYuvChromaMode, SetSharpness) rewrite
- * those tables without locks: do not call them while a conversion that reads the
- * setting runs on another thread. Two calls of the same plane filter must not overlap.
+ * Threading contract: a conversion only reads tables, so any number of conversions
+ * may run at once on different threads. The settings live in conversion contexts
+ * (CkContext, below); the process-wide settings entries (SetColorAdjustments,
+ * SetPalette, SetRgbToYuvChromaMode, SetSharpness) edit the default context, which
+ * every converter entry function and the frame entries read. A setter rewrites its
+ * context's tables without locks: do not call it while a conversion or filter that
+ * reads that context runs on another thread. Contexts share no writable state, so
+ * conversions through different contexts never interfere, whatever their settings
+ * and whenever they change. Two calls of the same plane filter must not overlap.
  *
  * Results of converter entry functions: 0 when the picture was converted, -1 when
  * the geometry was rejected (nothing was read or written). */
@@ -332,6 +336,78 @@ float* CK_API GetSharpness(float* value_out, int16_t* flag_out);
  * each block, and rows 0|1. */
 void CK_API FilterPlaneBlockAware(uint8_t* plane, int32_t height, int32_t width, int32_t pitch, float strength);
 void CK_API FilterPlaneUniform(uint8_t* plane, int32_t height, int32_t width, int32_t pitch, float strength);
+
+/* ---- Conversion contexts ---------------------------------------------------- */
+
+/* A context holds every setting a conversion or filter reads, with the tables built
+ * from them: colour space, colour adjustments, palette, RGB-to-YUV chroma mode and
+ * sharpness. Wherever a function below takes a context, NULL means the default
+ * context, the one the process-wide settings entries edit and the converter entry
+ * functions read. Contexts are created and cloned on the heap (about 30 KB); nothing
+ * else in the library allocates memory. */
+typedef struct CkContext CkContext;
+
+/* Colour matrices by their ITU-T H.273 MatrixCoefficients code, so a decoder's value
+ * passes straight through; ranges by the H.273 full-range flag. */
+#define CK_MATRIX_BT709      1  /* HD video */
+#define CK_MATRIX_FCC        4
+#define CK_MATRIX_BT470BG    5  /* BT.601, 625 lines: the same matrix as 6 */
+#define CK_MATRIX_BT601      6  /* BT.601, 525 lines (SMPTE 170M) */
+#define CK_MATRIX_SMPTE240M  7
+#define CK_MATRIX_BT2020_NCL 9  /* UHD video, non-constant luminance */
+#define CK_RANGE_LIMITED     0  /* studio range: luma 16..235, chroma 16..240 */
+#define CK_RANGE_FULL        1  /* luma and chroma 0..255 */
+
+/* CkConvert and CkConvertPlanar: the registry lists no converter for the pair (or,
+ * for CkConvert, the source is COLOR_FORMAT_PLANES). Nothing is read or written. */
+#define CK_E_NO_CONVERTER ((int32_t)-2)
+
+/* A new context: neutral adjustments, BT.601 limited range, the built-in palette,
+ * chroma mode 0, sharpness value and flag 0 with the built-in uniform filter response
+ * (the response the default context's filter uses from its first call on). NULL when
+ * memory runs out. */
+CkContext* CK_API CkContextCreate(void);
+/* A copy of ctx (NULL: of the default context) with every setting and table; NULL
+ * when memory runs out. */
+CkContext* CK_API CkContextClone(const CkContext* ctx);
+/* Frees a context made by CkContextCreate or CkContextClone; NULL does nothing. No
+ * conversion may be using it. */
+void CK_API CkContextDestroy(CkContext* ctx);
+
+/* The colour space of every conversion that involves YUV: YUV to RGB, RGB to YUV and
+ * the colour adjustments of YUV to YUV. 0 when it takes effect; -1 for an unknown
+ * matrix or range, and nothing changes. Contexts start as BT.601 limited. */
+int32_t CK_API CkSetColorSpace(CkContext* ctx, int32_t matrix, int32_t range);
+/* Writes the matrix and range through whichever pointer is non-null; returns 0. */
+int32_t CK_API CkGetColorSpace(const CkContext* ctx, int32_t* matrix, int32_t* range);
+/* As SetColorAdjustments, GetColorAdjustments, SetPalette, SetRgbToYuvChromaMode,
+ * SetSharpness and GetSharpness, for one context. */
+void CK_API CkSetColorAdjustments(CkContext* ctx, float brightness, float contrast,
+                                  float saturation, float hue);
+void CK_API CkGetColorAdjustments(const CkContext* ctx, float* brightness, float* contrast,
+                                  float* saturation, float* hue);
+int32_t CK_API CkSetPalette(CkContext* ctx, int32_t count, const uint32_t* colors,
+                            const uint32_t* slots);
+int32_t CK_API CkSetRgbToYuvChromaMode(CkContext* ctx, int32_t mode);
+int32_t CK_API CkSetSharpness(CkContext* ctx, float value, int32_t flag);
+float* CK_API CkGetSharpness(const CkContext* ctx, float* value_out, int16_t* flag_out);
+
+/* Converts with the context's settings through the converter the registry lists for
+ * (src_format, dst_format), with that converter's rules and results (0, or -1 for
+ * rejected geometry). CK_E_NO_CONVERTER for a pair the registry does not list.
+ * CkConvertPlanar is the form for COLOR_FORMAT_PLANES sources. */
+int32_t CK_API CkConvert(const CkContext* ctx, int32_t dst_format, int32_t src_format,
+                         SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_API CkConvertPlanar(const CkContext* ctx, int32_t dst_format, SurfaceWindow dst,
+                               PlanarSource src);
+
+/* FilterPlaneUniform and FilterPlaneBlockAware with the context's sharpness. With
+ * NULL they are exactly the process-wide filters (including the default context's
+ * first-call reset of the uniform response). */
+void CK_API CkFilterPlaneUniform(const CkContext* ctx, uint8_t* plane, int32_t height,
+                                 int32_t width, int32_t pitch, float strength);
+void CK_API CkFilterPlaneBlockAware(const CkContext* ctx, uint8_t* plane, int32_t height,
+                                    int32_t width, int32_t pitch, float strength);
 
 /* ---- Converter registry ---------------------------------------------------- */
 

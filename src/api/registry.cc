@@ -2,6 +2,7 @@
 // function for each pair, and four lists of format properties.
 #include "api/registry.h"
 
+#include "core/context_entries.h"
 #include "core/setup.h"
 
 namespace ck {
@@ -12,9 +13,13 @@ template <class Fn>
 ConverterFn as_generic(Fn* fn) noexcept {
   return reinterpret_cast<ConverterFn>(fn);
 }
+template <class Fn>
+ContextConverterFn as_generic_context(Fn* fn) noexcept {
+  return reinterpret_cast<ContextConverterFn>(fn);
+}
 
-#define CK_ENTRY_OF(target, fn) {target, as_generic(&fn)}
-#define CK_LIST_END {COLOR_FORMAT_END, nullptr}
+#define CK_ENTRY_OF(target, fn) {target, as_generic(&fn), as_generic_context(&with_context::fn)}
+#define CK_LIST_END {COLOR_FORMAT_END, nullptr, nullptr}
 
 // Each list holds its targets in ascending id order.
 const RegistryEntry rgb32_list[] = {
@@ -138,12 +143,17 @@ int32_t list_target_formats(ColorFormatId source, int32_t* ids_out, uint32_t* co
   return CK_S_OK;
 }
 
-ConverterFn get_converter(ColorFormatId source, ColorFormatId target) noexcept {
+const RegistryEntry* find_entry(ColorFormatId source, ColorFormatId target) noexcept {
   if (!is_format_id(source) || !is_format_id(target)) return nullptr;
   for (const RegistryEntry* e = converter_registry[source]; e != nullptr && e->target != COLOR_FORMAT_END; ++e) {
-    if (e->target == target) return e->converter;
+    if (e->target == target) return e;
   }
   return nullptr;
+}
+
+ConverterFn get_converter(ColorFormatId source, ColorFormatId target) noexcept {
+  const RegistryEntry* e = find_entry(source, target);
+  return e != nullptr ? e->converter : nullptr;
 }
 
 int32_t get_converter_by_kind(int32_t kind, ColorFormatId target) noexcept {

@@ -12,9 +12,14 @@ namespace ck {
 // Public format ids run 0..24; COLOR_FORMAT_END (14) ends every list.
 inline constexpr int32_t kColorFormatIdCount = 25;
 
+// A pair's exported entry function and its context-taking form (a
+// with_context::PlanarFn for COLOR_FORMAT_PLANES sources, a with_context::WindowFn
+// otherwise), both stored as generic function pointers.
+using ContextConverterFn = void (*)();
 struct RegistryEntry {
   ColorFormatId target;
   ConverterFn converter;
+  ContextConverterFn with_context;
 };
 
 struct KindEntry {
@@ -41,6 +46,8 @@ extern const KindLists kind_lists;
 
 int32_t list_target_formats(ColorFormatId source, int32_t* ids_out, uint32_t* count_inout) noexcept;
 ConverterFn get_converter(ColorFormatId source, ColorFormatId target) noexcept;
+// The registry entry of a pair, or null when the registry does not list it.
+const RegistryEntry* find_entry(ColorFormatId source, ColorFormatId target) noexcept;
 int32_t get_converter_by_kind(int32_t kind, ColorFormatId target) noexcept;
 int32_t enum_converters(ColorFormatId source, uint32_t mask, void* context,
                         ConverterCallback callback) noexcept;

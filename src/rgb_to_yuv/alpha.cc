@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/context_entries.h"
 #include "core/setup.h"
 #include "rgb_to_yuv/pair.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
@@ -69,7 +70,12 @@ int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst
 
 }  // namespace ck
 
+int32_t ck::with_context::rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
+                                            SurfaceWindow src) noexcept {
+  return convert_rgba32_to_yuva420(tables, dst, src);
+}
+
 extern "C" int32_t CK_ENTRY rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src) {
   ck::ensure_setup();
-  return ck::convert_rgba32_to_yuva420(ck::default_tables(), dst, src);
+  return ck::with_context::rgba32_to_yuva420(ck::default_tables(), dst, src);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/context_entries.h"
 #include "core/setup.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 #include "rgb_to_yuv/sources.h"
@@ -58,12 +59,24 @@ int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, in
 
 }  // namespace ck
 
+namespace ck::with_context {
+
+#define CK_CONTEXT_FN(name, Px)                                                             \
+  int32_t name##_to_yuv420(const ConvertTables& tables, SurfaceWindow dst,                  \
+                           SurfaceWindow src) noexcept {                                    \
+    return convert_rgb_to_yuv420(tables, dst, Px::kFormat, src);                            \
+  }
+CK_RGB_TO_YUV_SOURCES(CK_CONTEXT_FN)
+#undef CK_CONTEXT_FN
+
+}  // namespace ck::with_context
+
 extern "C" {
 
-#define CK_ENTRY_FN(name, Px)                                                 \
-  int32_t CK_ENTRY name##_to_yuv420(SurfaceWindow dst, SurfaceWindow src) { \
-    ck::ensure_setup();                                                       \
-    return ck::convert_rgb_to_yuv420(ck::default_tables(), dst, ck::Px::kFormat, src); \
+#define CK_ENTRY_FN(name, Px)                                                       \
+  int32_t CK_ENTRY name##_to_yuv420(SurfaceWindow dst, SurfaceWindow src) {       \
+    ck::ensure_setup();                                                             \
+    return ck::with_context::name##_to_yuv420(ck::default_tables(), dst, src);      \
   }
 CK_RGB_TO_YUV_SOURCES(CK_ENTRY_FN)
 #undef CK_ENTRY_FN

@@ -3,6 +3,7 @@
 // layout and find the three planes. Builds on core/format.h and the tables.
 #include "core/format.h"
 #include "core/setup.h"
+#include "core/context_entries.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace ck {
@@ -53,61 +54,61 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
 
 }  // namespace ck
 
-namespace {
+// The 22 entry functions: name, output format and, for one-buffer sources, layout.
+#define CK_YUV_ENTRIES(PLANES, WINDOW)                                 \
+  PLANES(planes_to_rgb32, FMT_RGB32)                                   \
+  PLANES(planes_to_bgr32, FMT_BGR32)                                   \
+  PLANES(planes_to_rgb24, FMT_RGB24)                                   \
+  PLANES(planes_to_rgb565, FMT_RGB565)                                 \
+  PLANES(planes_to_rgb555, FMT_RGB555)                                 \
+  PLANES(planes_to_rgb8, FMT_RGB8)                                     \
+  WINDOW(i420_to_rgb32, FMT_RGB32, LAYOUT_I420)                        \
+  WINDOW(i420_to_bgr32, FMT_BGR32, LAYOUT_I420)                        \
+  WINDOW(i420_to_rgb24, FMT_RGB24, LAYOUT_I420)                        \
+  WINDOW(i420_to_rgb565, FMT_RGB565, LAYOUT_I420)                      \
+  WINDOW(i420_to_rgb555, FMT_RGB555, LAYOUT_I420)                      \
+  WINDOW(i420_to_rgb8, FMT_RGB8, LAYOUT_I420)                          \
+  WINDOW(yv12_to_rgb32, FMT_RGB32, LAYOUT_YV12)                        \
+  WINDOW(yv12_to_bgr32, FMT_BGR32, LAYOUT_YV12)                        \
+  WINDOW(yv12_to_rgb24, FMT_RGB24, LAYOUT_YV12)                        \
+  WINDOW(yv12_to_rgb565, FMT_RGB565, LAYOUT_YV12)                      \
+  WINDOW(yv12_to_rgb555, FMT_RGB555, LAYOUT_YV12)                      \
+  WINDOW(yv12_to_rgb8, FMT_RGB8, LAYOUT_YV12)                          \
+  WINDOW(padded_uv_to_rgb32, FMT_RGB32, LAYOUT_PADDED_UV)              \
+  WINDOW(padded_uv_to_rgb24, FMT_RGB24, LAYOUT_PADDED_UV)              \
+  WINDOW(padded_uv_to_rgb565, FMT_RGB565, LAYOUT_PADDED_UV)            \
+  WINDOW(padded_uv_to_rgb8, FMT_RGB8, LAYOUT_PADDED_UV)
 
-int32_t from_planes(ck::PixelFormat format, const SurfaceWindow& dst,
-                    const PlanarSource& src) noexcept {
-  ck::ensure_setup();
-  return ck::convert_yuv420_to_rgb(ck::default_tables(), format, dst, src);
-}
+namespace ck::with_context {
 
-int32_t from_window(ck::PixelFormat format, ck::PlanarLayout layout, const SurfaceWindow& dst,
-                    const SurfaceWindow& src) noexcept {
-  ck::ensure_setup();
-  return ck::convert_yuv420_to_rgb(ck::default_tables(), format, dst,
-                                   ck::planar_from_window(src, layout));
-}
+#define CK_YUV_PLANES(name, format)                                                           \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept {  \
+    return convert_yuv420_to_rgb(tables, format, dst, src);                                   \
+  }
+#define CK_YUV_WINDOW(name, format, layout)                                                   \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
+    return convert_yuv420_to_rgb(tables, format, dst, planar_from_window(src, layout));       \
+  }
+CK_YUV_ENTRIES(CK_YUV_PLANES, CK_YUV_WINDOW)
+#undef CK_YUV_WINDOW
+#undef CK_YUV_PLANES
 
-}  // namespace
+}  // namespace ck::with_context
 
 extern "C" {
 
-#define CK_YUV_PLANES_ENTRY(name, format)                      \
-  int32_t CK_ENTRY name(SurfaceWindow dst, PlanarSource src) { \
-    return from_planes(format, dst, src);                      \
+#define CK_YUV_PLANES(name, format)                                \
+  int32_t CK_ENTRY name(SurfaceWindow dst, PlanarSource src) {     \
+    ck::ensure_setup();                                            \
+    return ck::with_context::name(ck::default_tables(), dst, src); \
   }
-#define CK_YUV_WINDOW_ENTRY(name, format, layout)               \
-  int32_t CK_ENTRY name(SurfaceWindow dst, SurfaceWindow src) { \
-    return from_window(format, layout, dst, src);               \
+#define CK_YUV_WINDOW(name, format, layout)                        \
+  int32_t CK_ENTRY name(SurfaceWindow dst, SurfaceWindow src) {    \
+    ck::ensure_setup();                                            \
+    return ck::with_context::name(ck::default_tables(), dst, src); \
   }
-
-CK_YUV_PLANES_ENTRY(planes_to_rgb32, ck::FMT_RGB32)
-CK_YUV_PLANES_ENTRY(planes_to_bgr32, ck::FMT_BGR32)
-CK_YUV_PLANES_ENTRY(planes_to_rgb24, ck::FMT_RGB24)
-CK_YUV_PLANES_ENTRY(planes_to_rgb565, ck::FMT_RGB565)
-CK_YUV_PLANES_ENTRY(planes_to_rgb555, ck::FMT_RGB555)
-CK_YUV_PLANES_ENTRY(planes_to_rgb8, ck::FMT_RGB8)
-
-CK_YUV_WINDOW_ENTRY(i420_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_I420)
-CK_YUV_WINDOW_ENTRY(i420_to_bgr32, ck::FMT_BGR32, ck::LAYOUT_I420)
-CK_YUV_WINDOW_ENTRY(i420_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_I420)
-CK_YUV_WINDOW_ENTRY(i420_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_I420)
-CK_YUV_WINDOW_ENTRY(i420_to_rgb555, ck::FMT_RGB555, ck::LAYOUT_I420)
-CK_YUV_WINDOW_ENTRY(i420_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_I420)
-
-CK_YUV_WINDOW_ENTRY(yv12_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_YV12)
-CK_YUV_WINDOW_ENTRY(yv12_to_bgr32, ck::FMT_BGR32, ck::LAYOUT_YV12)
-CK_YUV_WINDOW_ENTRY(yv12_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_YV12)
-CK_YUV_WINDOW_ENTRY(yv12_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_YV12)
-CK_YUV_WINDOW_ENTRY(yv12_to_rgb555, ck::FMT_RGB555, ck::LAYOUT_YV12)
-CK_YUV_WINDOW_ENTRY(yv12_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_YV12)
-
-CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb32, ck::FMT_RGB32, ck::LAYOUT_PADDED_UV)
-CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb24, ck::FMT_RGB24, ck::LAYOUT_PADDED_UV)
-CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb565, ck::FMT_RGB565, ck::LAYOUT_PADDED_UV)
-CK_YUV_WINDOW_ENTRY(padded_uv_to_rgb8, ck::FMT_RGB8, ck::LAYOUT_PADDED_UV)
-
-#undef CK_YUV_WINDOW_ENTRY
-#undef CK_YUV_PLANES_ENTRY
+CK_YUV_ENTRIES(CK_YUV_PLANES, CK_YUV_WINDOW)
+#undef CK_YUV_WINDOW
+#undef CK_YUV_PLANES
 
 }  // extern "C"
