@@ -1,12 +1,13 @@
 // The exported context entries: creating, cloning and destroying contexts, the colour
 // space, and CkConvert through the registry's context-taking forms. (The other
 // setters sit beside their process-wide forms.) A null context is the default context.
+#include "core/context.h"
+
 #include <new>
 
 #include "api/registry.h"
 #include "chromakit.h"
 #include "color/adjust.h"
-#include "core/context.h"
 #include "core/context_entries.h"
 #include "core/context_handle.h"
 #include "core/setup.h"

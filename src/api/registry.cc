@@ -18,8 +18,10 @@ ContextConverterFn as_generic_context(Fn* fn) noexcept {
   return reinterpret_cast<ContextConverterFn>(fn);
 }
 
-#define CK_ENTRY_OF(target, fn) {target, as_generic(&fn), as_generic_context(&with_context::fn)}
-#define CK_LIST_END {COLOR_FORMAT_END, nullptr, nullptr}
+#define CK_ENTRY_OF(target, fn) \
+  { target, as_generic(&fn), as_generic_context(&with_context::fn) }
+#define CK_LIST_END \
+  { COLOR_FORMAT_END, nullptr, nullptr }
 
 // Each list holds its targets in ascending id order.
 const RegistryEntry rgb32_list[] = {

@@ -44,7 +44,9 @@ void CK_API GetColorAdjustments(float* brightness, float* contrast, float* satur
   CkGetColorAdjustments(nullptr, brightness, contrast, saturation, hue);
 }
 
-int32_t CK_API SetRgbToYuvChromaMode(int32_t mode) { return CkSetRgbToYuvChromaMode(nullptr, mode); }
+int32_t CK_API SetRgbToYuvChromaMode(int32_t mode) {
+  return CkSetRgbToYuvChromaMode(nullptr, mode);
+}
 
 int32_t CK_API AddColorCube(int32_t count, uint32_t* entries) {
   return ck::add_color_cube(count, entries);

@@ -130,8 +130,7 @@ int32_t set_color_space(Context& ctx, int32_t matrix, int32_t range) noexcept {
   return 0;
 }
 
-void set_color_adjustments(float brightness, float contrast, float saturation,
-                           float hue) noexcept {
+void set_color_adjustments(float brightness, float contrast, float saturation, float hue) noexcept {
   set_color_adjustments(default_context(), brightness, contrast, saturation, hue);
 }
 

@@ -17,7 +17,8 @@ inline constexpr uint32_t PALETTE_SLOT_EMPTY = 0xFFFFFFFF;  // reads as white
 // pixels and by 8-bit averages (the default palette until the first SetPalette), and
 // the inverse colour map. Cell (r4, g4, b4) stands for the colour (16 r4, 16 g4,
 // 16 b4), its low corner.
-inline constexpr std::array<uint32_t, 256>& palette_rgb = default_context_storage.tables.palette.rgb;
+inline constexpr std::array<uint32_t, 256>& palette_rgb =
+    default_context_storage.tables.palette.rgb;
 inline constexpr std::array<uint8_t, 4096>& inverse_color_map =
     default_context_storage.tables.palette.inverse_map;
 

@@ -68,6 +68,22 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
     t.y_weight_g[i] = round_even(i * m.kg);
     t.y_weight_b[i] = round_even(i * m.kb);
   }
+  // White must stay white: where the three rounded products of 255 do not add up to
+  // 255 (BT.709: 54 + 182 + 18), the product rounded furthest the wrong way takes the
+  // difference (BT.709: blue, 18.411 becomes 19). BT.601 already adds up.
+  ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+  const double exact[3] = {255 * m.kr, 255 * m.kg, 255 * m.kb};
+  const int32_t missing = 255 - (t.y_weight_r[255] + t.y_weight_g[255] + t.y_weight_b[255]);
+  if (missing != 0) {
+    int32_t pick = 0;
+    for (int32_t c = 1; c < 3; ++c) {
+      if ((exact[c] - (*weights[c])[255]) * missing >
+          (exact[pick] - (*weights[pick])[255]) * missing) {
+        pick = c;
+      }
+    }
+    (*weights[pick])[255] += missing;
+  }
   const double y_scale = r.luma_steps / 255.0;
   const auto luma_max = static_cast<int32_t>(r.luma_steps);
   for (int32_t j = 0; j < kYFromLumaSize; ++j) {

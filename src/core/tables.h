@@ -44,7 +44,8 @@ inline constexpr const int32_t* cb_from_b_minus_y =
 extern int32_t cpu_feature_flag;
 
 // How the default context's RGB-to-YUV conversions form chroma.
-inline constexpr int32_t& rgb_to_yuv_chroma_mode = default_context_storage.tables.rgb_yuv.chroma_mode;
+inline constexpr int32_t& rgb_to_yuv_chroma_mode =
+    default_context_storage.tables.rgb_yuv.chroma_mode;
 
 int32_t probe_cpu_features() noexcept;
 void build_clip_tables() noexcept;

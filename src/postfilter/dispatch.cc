@@ -35,7 +35,9 @@ void CK_API CkFilterPlaneBlockAware(const CkContext* ctx, uint8_t* plane, int32_
                                strength);
 }
 
-int32_t CK_API SetSharpness(float value, int32_t flag) { return CkSetSharpness(nullptr, value, flag); }
+int32_t CK_API SetSharpness(float value, int32_t flag) {
+  return CkSetSharpness(nullptr, value, flag);
+}
 
 // Its declaration in chromakit.h carries the default visibility (an attribute after
 // "float*" would bind to the pointer type), so the definition names only the

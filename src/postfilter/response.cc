@@ -118,7 +118,8 @@ int32_t set_sharpness(float value, int32_t flag) noexcept {
   return set_sharpness(default_context().tables.sharpness, value, flag);
 }
 
-float* get_sharpness(const SharpnessTables& sharpness, float* value_out, int16_t* flag_out) noexcept {
+float* get_sharpness(const SharpnessTables& sharpness, float* value_out,
+                     int16_t* flag_out) noexcept {
   if (value_out != nullptr) *value_out = sharpness.value;
   if (flag_out != nullptr) *flag_out = sharpness.flag;
   return value_out;

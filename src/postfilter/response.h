@@ -103,7 +103,8 @@ int32_t set_sharpness(SharpnessTables& sharpness, float value, int32_t flag) noe
 int32_t set_sharpness(float value, int32_t flag) noexcept;
 // Writes the stored value and flag through whichever pointer is non-null; returns
 // value_out.
-float* get_sharpness(const SharpnessTables& sharpness, float* value_out, int16_t* flag_out) noexcept;
+float* get_sharpness(const SharpnessTables& sharpness, float* value_out,
+                     int16_t* flag_out) noexcept;
 float* get_sharpness(float* value_out, int16_t* flag_out) noexcept;
 
 // Largest |entry| of a response table: the filters clamp sums into `filter_clip`'s

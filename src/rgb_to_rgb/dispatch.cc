@@ -81,10 +81,10 @@ int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
 
 namespace ck::with_context {
 
-#define CK_RGB_CONTEXT_ENTRY(dst_name, Dst, src_name, Src)                                  \
-  int32_t src_name##_to_##dst_name(const ConvertTables& tables, SurfaceWindow dst,          \
-                                   SurfaceWindow src) noexcept {                            \
-    return convert_rgb_to_rgb(tables, Dst::kFormat, dst, Src::kFormat, src);                \
+#define CK_RGB_CONTEXT_ENTRY(dst_name, Dst, src_name, Src)                         \
+  int32_t src_name##_to_##dst_name(const ConvertTables& tables, SurfaceWindow dst, \
+                                   SurfaceWindow src) noexcept {                   \
+    return convert_rgb_to_rgb(tables, Dst::kFormat, dst, Src::kFormat, src);       \
   }
 CK_RGB_TO_RGB_PAIRS(CK_RGB_CONTEXT_ENTRY)
 #undef CK_RGB_CONTEXT_ENTRY
@@ -93,10 +93,10 @@ CK_RGB_TO_RGB_PAIRS(CK_RGB_CONTEXT_ENTRY)
 
 extern "C" {
 
-#define CK_RGB_ENTRY(dst_name, Dst, src_name, Src)                                         \
-  int32_t CK_ENTRY src_name##_to_##dst_name(SurfaceWindow dst, SurfaceWindow src) {        \
-    ck::ensure_setup();                                                                    \
-    return ck::with_context::src_name##_to_##dst_name(ck::default_tables(), dst, src);     \
+#define CK_RGB_ENTRY(dst_name, Dst, src_name, Src)                                     \
+  int32_t CK_ENTRY src_name##_to_##dst_name(SurfaceWindow dst, SurfaceWindow src) {    \
+    ck::ensure_setup();                                                                \
+    return ck::with_context::src_name##_to_##dst_name(ck::default_tables(), dst, src); \
   }
 CK_RGB_TO_RGB_PAIRS(CK_RGB_ENTRY)
 #undef CK_RGB_ENTRY

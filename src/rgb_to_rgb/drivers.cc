@@ -33,8 +33,8 @@ inline void copy_row(uint8_t* start, int64_t to, int64_t from, int32_t pitch, in
 // source rows 0, 2, 4, 7; D 3 from S 4 converts 0, 1, 3.
 void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t, const uint8_t* src, int32_t src_width, int32_t src_height,
-                         int32_t src_pitch, int32_t, RgbRowConverter converter,
-                         RgbRowInterpolator, const ConvertTables& tables) noexcept {
+                         int32_t src_pitch, int32_t, RgbRowConverter converter, RgbRowInterpolator,
+                         const ConvertTables& tables) noexcept {
   int64_t err = src_height >> 1;
   int64_t i = 0;
   for (int64_t r = 0;; ++r) {
@@ -51,7 +51,8 @@ void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, in
 // SCALE_COPY: source row r into destination row r.
 void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t, const uint8_t* src, int32_t src_width, int32_t, int32_t src_pitch,
-                       int32_t, RgbRowConverter converter, RgbRowInterpolator, const ConvertTables& tables) noexcept {
+                       int32_t, RgbRowConverter converter, RgbRowInterpolator,
+                       const ConvertTables& tables) noexcept {
   for (int64_t r = 0; r < dst_height; ++r) {
     converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, r, src_pitch), src_width, tables);
   }
@@ -61,8 +62,8 @@ void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 // it. D 5 from S 4: s0 s1 s2 s2 s3; D 7 from S 4: s0 s1 s1 s2 s2 s3 s3.
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
-                       int32_t src_pitch, int32_t, RgbRowConverter converter,
-                       RgbRowInterpolator, const ConvertTables& tables) noexcept {
+                       int32_t src_pitch, int32_t, RgbRowConverter converter, RgbRowInterpolator,
+                       const ConvertTables& tables) noexcept {
   int64_t err = dst_height >> 1;
   int64_t i = 0;
   converter(dst, dst_width, src, src_width, tables);
@@ -71,7 +72,8 @@ void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
     if (err < 0) {
       err += dst_height;
       ++i;
-      converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width, tables);
+      converter(dst_row(dst, r, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width,
+                tables);
     } else {
       copy_row(dst, r, r - 1, dst_pitch, dst_width, dst_bpp);
     }
@@ -83,12 +85,12 @@ void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int3
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator,
-                         const ConvertTables& tables) noexcept {
+                         RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept {
   converter(dst, dst_width, src, src_width, tables);
   for (int64_t i = 1; i < src_height; ++i) {
     interpolator(dst_row(dst, 2 * i - 2, dst_pitch), dst_row(dst, 2 * i - 1, dst_pitch),
-                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width, tables);
+                 dst_row(dst, 2 * i, dst_pitch), dst_width, src_row(src, i, src_pitch), src_width,
+                 tables);
   }
   const int64_t last = 2 * static_cast<int64_t>(src_height) - 1;
   copy_row(dst, last, last - 1, dst_pitch, dst_width, dst_bpp);
@@ -110,7 +112,7 @@ void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
                             int32_t dst_bpp, const uint8_t* src, int32_t src_width,
                             int32_t src_height, int32_t src_pitch, int32_t,
                             RgbRowConverter converter, RgbRowInterpolator interpolator,
-                         const ConvertTables& tables) noexcept {
+                            const ConvertTables& tables) noexcept {
   const int64_t d = dst_height;
   const int64_t step = 2 * static_cast<int64_t>(src_height);
   const int64_t tail = (2 * d - (d >> 1)) / step;

@@ -90,7 +90,8 @@ void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t dst_height, in
 void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                             int32_t dst_bpp, const uint8_t* src, int32_t src_width,
                             int32_t src_height, int32_t src_pitch, int32_t src_bpp,
-                            RgbRowConverter converter, RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
+                            RgbRowConverter converter, RgbRowInterpolator interpolator,
+                            const ConvertTables& tables) noexcept;
 
 // Validates both surfaces, picks the driver and the two row routines, and converts.
 // Returns 0 when done, -1 when the geometry is rejected (nothing read or written), and

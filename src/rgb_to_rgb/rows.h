@@ -13,27 +13,32 @@ namespace ck {
 
 template <class Dst, class Src>
 struct RgbRows {
-  static void convert_shrink(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                             int32_t src_width, const ConvertTables& tables) noexcept;
-  static void convert_copy(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                           int32_t src_width, const ConvertTables& tables) noexcept;
-  static void convert_grow(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                           int32_t src_width, const ConvertTables& tables) noexcept;
-  static void convert_double(uint8_t* dst, int32_t dst_width, const uint8_t* src,
-                             int32_t src_width, const ConvertTables& tables) noexcept;
+  static void convert_shrink(uint8_t* dst, int32_t dst_width, const uint8_t* src, int32_t src_width,
+                             const ConvertTables& tables) noexcept;
+  static void convert_copy(uint8_t* dst, int32_t dst_width, const uint8_t* src, int32_t src_width,
+                           const ConvertTables& tables) noexcept;
+  static void convert_grow(uint8_t* dst, int32_t dst_width, const uint8_t* src, int32_t src_width,
+                           const ConvertTables& tables) noexcept;
+  static void convert_double(uint8_t* dst, int32_t dst_width, const uint8_t* src, int32_t src_width,
+                             const ConvertTables& tables) noexcept;
   static void convert_grow_wide(uint8_t* dst, int32_t dst_width, const uint8_t* src,
                                 int32_t src_width, const ConvertTables& tables) noexcept;
 
   static void interp_shrink(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                            const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
+                            const uint8_t* src, int32_t src_width,
+                            const ConvertTables& tables) noexcept;
   static void interp_copy(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                          const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
+                          const uint8_t* src, int32_t src_width,
+                          const ConvertTables& tables) noexcept;
   static void interp_grow(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                          const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
+                          const uint8_t* src, int32_t src_width,
+                          const ConvertTables& tables) noexcept;
   static void interp_double(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                            const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
+                            const uint8_t* src, int32_t src_width,
+                            const ConvertTables& tables) noexcept;
   static void interp_grow_wide(const uint8_t* prev, uint8_t* mid, uint8_t* next, int32_t dst_width,
-                               const uint8_t* src, int32_t src_width, const ConvertTables& tables) noexcept;
+                               const uint8_t* src, int32_t src_width,
+                               const ConvertTables& tables) noexcept;
 
  private:
   template <ScaleClass kClass>
@@ -49,17 +54,17 @@ struct RgbRows {
   }
 };
 
-#define CK_RGB_ROW_BODIES(cls, CLASS)                                                        \
-  template <class Dst, class Src>                                                            \
-  void RgbRows<Dst, Src>::convert_##cls(uint8_t* dst, int32_t dst_width, const uint8_t* src, \
+#define CK_RGB_ROW_BODIES(cls, CLASS)                                                              \
+  template <class Dst, class Src>                                                                  \
+  void RgbRows<Dst, Src>::convert_##cls(uint8_t* dst, int32_t dst_width, const uint8_t* src,       \
                                         int32_t src_width, const ConvertTables& tables) noexcept { \
-    convert<CLASS>(dst, dst_width, src, src_width, tables);                                  \
-  }                                                                                          \
-  template <class Dst, class Src>                                                            \
-  void RgbRows<Dst, Src>::interp_##cls(const uint8_t* prev, uint8_t* mid, uint8_t* next,     \
-                                       int32_t dst_width, const uint8_t* src,                \
-                                       int32_t src_width, const ConvertTables& tables) noexcept { \
-    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width, tables);                  \
+    convert<CLASS>(dst, dst_width, src, src_width, tables);                                        \
+  }                                                                                                \
+  template <class Dst, class Src>                                                                  \
+  void RgbRows<Dst, Src>::interp_##cls(const uint8_t* prev, uint8_t* mid, uint8_t* next,           \
+                                       int32_t dst_width, const uint8_t* src, int32_t src_width,   \
+                                       const ConvertTables& tables) noexcept {                     \
+    interpolate<CLASS>(prev, mid, next, dst_width, src, src_width, tables);                        \
   }
 CK_RGB_ROW_BODIES(shrink, SCALE_SHRINK)
 CK_RGB_ROW_BODIES(copy, SCALE_COPY)

@@ -61,10 +61,10 @@ int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, in
 
 namespace ck::with_context {
 
-#define CK_CONTEXT_FN(name, Px)                                                             \
-  int32_t name##_to_yuv420(const ConvertTables& tables, SurfaceWindow dst,                  \
-                           SurfaceWindow src) noexcept {                                    \
-    return convert_rgb_to_yuv420(tables, dst, Px::kFormat, src);                            \
+#define CK_CONTEXT_FN(name, Px)                                            \
+  int32_t name##_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, \
+                           SurfaceWindow src) noexcept {                   \
+    return convert_rgb_to_yuv420(tables, dst, Px::kFormat, src);           \
   }
 CK_RGB_TO_YUV_SOURCES(CK_CONTEXT_FN)
 #undef CK_CONTEXT_FN
@@ -73,10 +73,10 @@ CK_RGB_TO_YUV_SOURCES(CK_CONTEXT_FN)
 
 extern "C" {
 
-#define CK_ENTRY_FN(name, Px)                                                       \
-  int32_t CK_ENTRY name##_to_yuv420(SurfaceWindow dst, SurfaceWindow src) {       \
-    ck::ensure_setup();                                                             \
-    return ck::with_context::name##_to_yuv420(ck::default_tables(), dst, src);      \
+#define CK_ENTRY_FN(name, Px)                                                  \
+  int32_t CK_ENTRY name##_to_yuv420(SurfaceWindow dst, SurfaceWindow src) {    \
+    ck::ensure_setup();                                                        \
+    return ck::with_context::name##_to_yuv420(ck::default_tables(), dst, src); \
   }
 CK_RGB_TO_YUV_SOURCES(CK_ENTRY_FN)
 #undef CK_ENTRY_FN

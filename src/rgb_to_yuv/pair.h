@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "core/pixel.h"
 #include "core/context.h"
+#include "core/pixel.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 
 namespace ck {
@@ -107,8 +107,8 @@ template <class Src, ChromaMode kMode>
 int32_t rgb_to_yuv_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
                             const uint8_t* src0, const uint8_t* src1, int32_t width,
                             const ConvertTables& tables) noexcept {
-  rgb_to_yuv_rows<Src, kMode, ChromaRounding::kFloor, false>(luma0, luma1, cb, cr, nullptr,
-                                                             nullptr, src0, src1, width, tables);
+  rgb_to_yuv_rows<Src, kMode, ChromaRounding::kFloor, false>(luma0, luma1, cb, cr, nullptr, nullptr,
+                                                             src0, src1, width, tables);
   return 0;
 }
 

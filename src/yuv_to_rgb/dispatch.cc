@@ -1,9 +1,9 @@
 // The general YUV-to-RGB conversion: geometry checks, scale classes, the choice of
 // driver and converters, and the 22 exported entry functions that fix the output
 // layout and find the three planes. Builds on core/format.h and the tables.
+#include "core/context_entries.h"
 #include "core/format.h"
 #include "core/setup.h"
-#include "core/context_entries.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace ck {
@@ -34,8 +34,8 @@ bool accept(int32_t format, const SurfaceWindow& dst, const PlanarSource& src) n
 
 }  // namespace
 
-int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
-                              const SurfaceWindow& dst, const PlanarSource& src) noexcept {
+int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept {
   if (!accept(format, dst, src)) return -1;
   const ScaleClass across = classify_scale(dst.dx, src.dx);
   const ScaleClass down = classify_scale(dst.dy, src.dy);
@@ -55,39 +55,39 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
 }  // namespace ck
 
 // The 22 entry functions: name, output format and, for one-buffer sources, layout.
-#define CK_YUV_ENTRIES(PLANES, WINDOW)                                 \
-  PLANES(planes_to_rgb32, FMT_RGB32)                                   \
-  PLANES(planes_to_bgr32, FMT_BGR32)                                   \
-  PLANES(planes_to_rgb24, FMT_RGB24)                                   \
-  PLANES(planes_to_rgb565, FMT_RGB565)                                 \
-  PLANES(planes_to_rgb555, FMT_RGB555)                                 \
-  PLANES(planes_to_rgb8, FMT_RGB8)                                     \
-  WINDOW(i420_to_rgb32, FMT_RGB32, LAYOUT_I420)                        \
-  WINDOW(i420_to_bgr32, FMT_BGR32, LAYOUT_I420)                        \
-  WINDOW(i420_to_rgb24, FMT_RGB24, LAYOUT_I420)                        \
-  WINDOW(i420_to_rgb565, FMT_RGB565, LAYOUT_I420)                      \
-  WINDOW(i420_to_rgb555, FMT_RGB555, LAYOUT_I420)                      \
-  WINDOW(i420_to_rgb8, FMT_RGB8, LAYOUT_I420)                          \
-  WINDOW(yv12_to_rgb32, FMT_RGB32, LAYOUT_YV12)                        \
-  WINDOW(yv12_to_bgr32, FMT_BGR32, LAYOUT_YV12)                        \
-  WINDOW(yv12_to_rgb24, FMT_RGB24, LAYOUT_YV12)                        \
-  WINDOW(yv12_to_rgb565, FMT_RGB565, LAYOUT_YV12)                      \
-  WINDOW(yv12_to_rgb555, FMT_RGB555, LAYOUT_YV12)                      \
-  WINDOW(yv12_to_rgb8, FMT_RGB8, LAYOUT_YV12)                          \
-  WINDOW(padded_uv_to_rgb32, FMT_RGB32, LAYOUT_PADDED_UV)              \
-  WINDOW(padded_uv_to_rgb24, FMT_RGB24, LAYOUT_PADDED_UV)              \
-  WINDOW(padded_uv_to_rgb565, FMT_RGB565, LAYOUT_PADDED_UV)            \
+#define CK_YUV_ENTRIES(PLANES, WINDOW)                      \
+  PLANES(planes_to_rgb32, FMT_RGB32)                        \
+  PLANES(planes_to_bgr32, FMT_BGR32)                        \
+  PLANES(planes_to_rgb24, FMT_RGB24)                        \
+  PLANES(planes_to_rgb565, FMT_RGB565)                      \
+  PLANES(planes_to_rgb555, FMT_RGB555)                      \
+  PLANES(planes_to_rgb8, FMT_RGB8)                          \
+  WINDOW(i420_to_rgb32, FMT_RGB32, LAYOUT_I420)             \
+  WINDOW(i420_to_bgr32, FMT_BGR32, LAYOUT_I420)             \
+  WINDOW(i420_to_rgb24, FMT_RGB24, LAYOUT_I420)             \
+  WINDOW(i420_to_rgb565, FMT_RGB565, LAYOUT_I420)           \
+  WINDOW(i420_to_rgb555, FMT_RGB555, LAYOUT_I420)           \
+  WINDOW(i420_to_rgb8, FMT_RGB8, LAYOUT_I420)               \
+  WINDOW(yv12_to_rgb32, FMT_RGB32, LAYOUT_YV12)             \
+  WINDOW(yv12_to_bgr32, FMT_BGR32, LAYOUT_YV12)             \
+  WINDOW(yv12_to_rgb24, FMT_RGB24, LAYOUT_YV12)             \
+  WINDOW(yv12_to_rgb565, FMT_RGB565, LAYOUT_YV12)           \
+  WINDOW(yv12_to_rgb555, FMT_RGB555, LAYOUT_YV12)           \
+  WINDOW(yv12_to_rgb8, FMT_RGB8, LAYOUT_YV12)               \
+  WINDOW(padded_uv_to_rgb32, FMT_RGB32, LAYOUT_PADDED_UV)   \
+  WINDOW(padded_uv_to_rgb24, FMT_RGB24, LAYOUT_PADDED_UV)   \
+  WINDOW(padded_uv_to_rgb565, FMT_RGB565, LAYOUT_PADDED_UV) \
   WINDOW(padded_uv_to_rgb8, FMT_RGB8, LAYOUT_PADDED_UV)
 
 namespace ck::with_context {
 
-#define CK_YUV_PLANES(name, format)                                                           \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept {  \
-    return convert_yuv420_to_rgb(tables, format, dst, src);                                   \
+#define CK_YUV_PLANES(name, format)                                                         \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept { \
+    return convert_yuv420_to_rgb(tables, format, dst, src);                                 \
   }
-#define CK_YUV_WINDOW(name, format, layout)                                                   \
+#define CK_YUV_WINDOW(name, format, layout)                                                  \
   int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return convert_yuv420_to_rgb(tables, format, dst, planar_from_window(src, layout));       \
+    return convert_yuv420_to_rgb(tables, format, dst, planar_from_window(src, layout));      \
   }
 CK_YUV_ENTRIES(CK_YUV_PLANES, CK_YUV_WINDOW)
 #undef CK_YUV_WINDOW

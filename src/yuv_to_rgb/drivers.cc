@@ -71,8 +71,8 @@ struct Frame {
 };
 
 Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
-  return {dst_start, dst_pitch, d,  dy,      bpp,           y_start,          u_start, v_start,
-          y_pitch,   uv_pitch,  src_x, src_y, s, sy, pair_converter, interp_converter, &tables};
+  return {dst_start, dst_pitch, d,     dy, bpp, y_start,        u_start,          v_start, y_pitch,
+          uv_pitch,  src_x,     src_y, s,  sy,  pair_converter, interp_converter, &tables};
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
 //   DY 3 from SY 4: s0 s1 s3: pair (D0, D1) from rows 0, 1; lone D2 from row 3.
 //   The same with src_y odd: three lone calls.
 void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
-  const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
-                             tables);
+  const Frame f =
+      make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
   ShrinkWalk walk(dy, sy);
   int64_t r = 0;
   int32_t k = walk.next_sample();
@@ -106,9 +106,9 @@ void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
 // SCALE_COPY: row k shows source row k. With src_y odd and SY 4: lone D0 (chroma row
 // 0), pair (D1, D2), lone D3 (chroma row 2).
 void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
-  const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
-                             tables);
+  const Frame f =
+      make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
   int64_t k = 0;
   if (sy > 0 && !f.starts_pair(0)) {
     f.convert_lone(0, 0);
@@ -123,9 +123,9 @@ void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
 //   DY 5 from SY 3: s0 s1 s1 s2 s2: pair (D0, D1) from rows 0, 1; D2 copied from D1;
 //   lone D3 from row 2; D4 copied from D3.
 void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
-  const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
-                             tables);
+  const Frame f =
+      make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
   if (sy <= 0) return;
   RunReader runs(GrowWalk(dy, sy, f.odd_end()), dy);
   Run a{}, b{};
@@ -156,9 +156,9 @@ void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
 //   src_y odd, SY 3: lone D0 from row 0; interp (D0, D1, D2, D3, D4) from rows 1, 2;
 //   D5 copied from D4.
 void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
-  const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
-                             tables);
+  const Frame f =
+      make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
   if (sy <= 0 || dy <= 0) return;
   const uint8_t* prev = nullptr;
   uint8_t* between = nullptr;
@@ -190,9 +190,9 @@ void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
 // rows after the main walk of an odd end divide as described at GrowWideWalk, ending
 // on the last source row.
 void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept {
-  const Frame f = make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x,
-                             src_y, s, sy, y_pitch, uv_pitch, pair_converter, interp_converter,
-                             tables);
+  const Frame f =
+      make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
   if (sy <= 0 || dy <= 0) return;
   if (sy == 1) {
     f.convert_lone(0, 0);

@@ -12,10 +12,10 @@ namespace ck {
 namespace {
 
 // Runs one whole-picture conversion with the format's SCALE_COPY or SCALE_DOUBLE
-// members of the family the default context's hue setting selects, read from the dispatcher's tables.
-// Pitches and the doubled sizes are formed in 64 bits; a picture whose doubled size
-// does not fit the 32-bit geometry, a size below 1, or a null plane converts nothing
-// (these paths report no status).
+// members of the family the default context's hue setting selects, read from the dispatcher's
+// tables. Pitches and the doubled sizes are formed in 64 bits; a picture whose doubled size does
+// not fit the 32-bit geometry, a size below 1, or a null plane converts nothing (these paths report
+// no status).
 void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept {
   if (y_plane == nullptr || u_plane == nullptr || v_plane == nullptr || dst == nullptr) return;
   if (width <= 0 || height <= 0) return;

@@ -44,7 +44,7 @@ using YuvRowPairInterpolator = void (*)(const uint8_t* prev_row, uint8_t* betwee
 #define CK_YUV_INTERP_ARGS                                                            \
   const uint8_t *prev_row, uint8_t *between_row, uint8_t *dst_row0, uint8_t *mid_row, \
       uint8_t *dst_row1, int32_t d, const uint8_t *y_row0, const uint8_t *y_row1,     \
-      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s,          \
+      const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s,           \
       const ConvertTables &tables
 
 // The ten converters of one output layout and family: the pair and interpolating
@@ -146,8 +146,8 @@ inline constexpr std::array<YuvVerticalDriver, kScaleClassCount> yuv_rgb_vertica
 
 // The general conversion: checks the geometry (-1 when rejected, with nothing read or
 // written), picks the driver and converters, and converts (0).
-int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format,
-                              const SurfaceWindow& dst, const PlanarSource& src) noexcept;
+int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const SurfaceWindow& dst,
+                              const PlanarSource& src) noexcept;
 
 // Whole-picture fast paths at 1:1 and 2:1 (no geometry checks beyond null pointers
 // and sizes below 1, which convert nothing). dst_pitch_px is in pixels; negative

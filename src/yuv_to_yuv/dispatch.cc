@@ -8,32 +8,32 @@
 
 // Name, core and, for one-buffer sources, the layout the planes are found by (NV12
 // takes its window as it is).
-#define CK_YUV_TO_YUV_ENTRIES(WINDOW, PLANES, RAW)              \
-  WINDOW(i420_to_i420, convert_yuv420_planar, LAYOUT_I420)      \
-  WINDOW(yv12_to_i420, copy_yuv420_planar, LAYOUT_YV12)         \
-  WINDOW(i420_to_yv12, convert_yuv420_to_yv12, LAYOUT_I420)     \
-  WINDOW(yv12_to_yv12, convert_yuv420_to_yv12, LAYOUT_YV12)     \
-  PLANES(planes_to_yv12, convert_yuv420_to_yv12)                \
-  RAW(nv12_to_i420, convert_nv12_to_i420)                       \
-  WINDOW(i420_to_yuy2, convert_yuv420_to_yuy2, LAYOUT_I420)     \
-  WINDOW(yv12_to_yuy2, convert_yuv420_to_yuy2, LAYOUT_YV12)     \
-  PLANES(planes_to_yuy2, convert_yuv420_to_yuy2)                \
-  WINDOW(i420_to_uyvy, convert_yuv420_to_uyvy, LAYOUT_I420)     \
+#define CK_YUV_TO_YUV_ENTRIES(WINDOW, PLANES, RAW)          \
+  WINDOW(i420_to_i420, convert_yuv420_planar, LAYOUT_I420)  \
+  WINDOW(yv12_to_i420, copy_yuv420_planar, LAYOUT_YV12)     \
+  WINDOW(i420_to_yv12, convert_yuv420_to_yv12, LAYOUT_I420) \
+  WINDOW(yv12_to_yv12, convert_yuv420_to_yv12, LAYOUT_YV12) \
+  PLANES(planes_to_yv12, convert_yuv420_to_yv12)            \
+  RAW(nv12_to_i420, convert_nv12_to_i420)                   \
+  WINDOW(i420_to_yuy2, convert_yuv420_to_yuy2, LAYOUT_I420) \
+  WINDOW(yv12_to_yuy2, convert_yuv420_to_yuy2, LAYOUT_YV12) \
+  PLANES(planes_to_yuy2, convert_yuv420_to_yuy2)            \
+  WINDOW(i420_to_uyvy, convert_yuv420_to_uyvy, LAYOUT_I420) \
   PLANES(planes_to_uyvy, convert_yuv420_to_uyvy)
 
 namespace ck::with_context {
 
-#define CK_WINDOW(name, core, layout)                                                         \
+#define CK_WINDOW(name, core, layout)                                                        \
   int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return core(tables, dst, planar_from_window(src, layout));                                \
+    return core(tables, dst, planar_from_window(src, layout));                               \
   }
-#define CK_PLANES(name, core)                                                                \
+#define CK_PLANES(name, core)                                                               \
   int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept { \
-    return core(tables, dst, src);                                                           \
+    return core(tables, dst, src);                                                          \
   }
-#define CK_RAW(name, core)                                                                    \
+#define CK_RAW(name, core)                                                                   \
   int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return core(tables, dst, src);                                                            \
+    return core(tables, dst, src);                                                           \
   }
 CK_YUV_TO_YUV_ENTRIES(CK_WINDOW, CK_PLANES, CK_RAW)
 #undef CK_RAW

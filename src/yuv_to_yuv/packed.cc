@@ -47,13 +47,12 @@ inline void store_le64(uint8_t* p, uint64_t w) noexcept {
 // Plain row: pair i takes luma 2i and 2i + 1 and chroma i, maps them once and stores
 // the four bytes at 4i. Writes exactly 4 * (width / 2) bytes.
 template <class Order, class Map>
-void packed_row(const Map& map, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                uint8_t* dst, int32_t width) noexcept {
+void packed_row(const Map& map, const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                int32_t width) noexcept {
   const int32_t pairs = width / 2;
   for (int32_t i = 0; i < pairs; ++i) {
     const ChromaPair c = map.chroma(u[i], v[i]);
-    store_le32(dst + 4 * i,
-               Order::pack(map.luma(y[2 * i]), map.luma(y[2 * i + 1]), c.u, c.v));
+    store_le32(dst + 4 * i, Order::pack(map.luma(y[2 * i]), map.luma(y[2 * i + 1]), c.u, c.v));
   }
 }
 
@@ -61,8 +60,8 @@ void packed_row(const Map& map, const uint8_t* y, const uint8_t* u, const uint8_
 using MappedRow = void (*)(const YuvAdjustTables& tables, const uint8_t* y, const uint8_t* u,
                            const uint8_t* v, uint8_t* dst, int32_t width) noexcept;
 template <class Order, class Map>
-void mapped_row(const YuvAdjustTables& tables, const uint8_t* y, const uint8_t* u,
-                const uint8_t* v, uint8_t* dst, int32_t width) noexcept {
+void mapped_row(const YuvAdjustTables& tables, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint8_t* dst, int32_t width) noexcept {
   packed_row<Order>(Map(tables), y, u, v, dst, width);
 }
 

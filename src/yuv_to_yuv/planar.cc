@@ -130,8 +130,7 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
       const uint8_t* v1 = below ? v0 + s.v_pitch : v0;
       for (int32_t c = 0; c < n; ++c) {
         const int32_t cn = ((kSite & 1) != 0 && c + 1 < n) ? c + 1 : c;
-        const ChromaPair p =
-            map.chroma(resite<kSite>(u0, u1, c, cn), resite<kSite>(v0, v1, c, cn));
+        const ChromaPair p = map.chroma(resite<kSite>(u0, u1, c, cn), resite<kSite>(v0, v1, c, cn));
         du[c] = p.u;
         dv[c] = p.v;
       }

@@ -1,12 +1,14 @@
 // Colour adjustment tables: neutral values, the rebuild rules, and the promise that
 // every sum a converter forms stays inside the clip tables.
+#include "color/adjust.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
-#include "color/adjust.h"
 #include "core/tables.h"
 
 namespace ck {
@@ -110,8 +112,13 @@ TEST_F(ColorAdjust, GetWithANullPointerWritesNothing) {
 }
 
 // Every sum any converter feeds into a clip table, with the largest bias added
-// (12, the 8-bit dither), must stay inside -1152..1407 for every setting.
+// (12, the 8-bit dither), must stay inside -1152..1407 for every setting in every
+// colour space.
 TEST_F(ColorAdjust, EverySumStaysInsideTheClipTables) {
+  const int32_t spaces[][2] = {{kMatrixBt601, kRangeLimited},  {kMatrixBt601, kRangeFull},
+                               {kMatrixBt709, kRangeLimited},  {kMatrixBt709, kRangeFull},
+                               {kMatrixBt2020, kRangeLimited}, {kMatrixBt2020, kRangeFull},
+                               {kMatrixFcc, kRangeLimited},    {kMatrixSmpte240, kRangeLimited}};
   const float grid[] = {-2.0f, -1.0f, -0.75f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f};
   int32_t lo = 0, hi = 0;
   auto track = [&](int32_t low, int32_t high) {
@@ -119,28 +126,41 @@ TEST_F(ColorAdjust, EverySumStaysInsideTheClipTables) {
     hi = std::max(hi, high);
   };
   auto range = [](const ColorTable& t) { return std::minmax_element(t.begin(), t.end()); };
-  for (float br : grid)
-    for (float co : grid)
-      for (float sa : grid)
-        for (float hu : grid) {
-          set_color_adjustments(br, co, sa, hu);
-          const auto [lmin, lmax] = range(luma_to_rgb);
-          const auto [rvmin, rvmax] = range(r_from_v);
-          const auto [ruhmin, ruhmax] = range(r_from_u_hue);
-          const auto [bumin, bumax] = range(b_from_u);
-          const auto [bvhmin, bvhmax] = range(b_from_v_hue);
-          const auto [gumin, gumax] = range(g_from_u);
-          const auto [gvmin, gvmax] = range(g_from_v);
-          track(*lmin + *rvmin + *ruhmin, *lmax + *rvmax + *ruhmax + 12);
-          track(*lmin + *bumin + *bvhmin, *lmax + *bumax + *bvhmax + 12);
-          track(*lmin + *gumin + *gvmin, *lmax + *gumax + *gvmax + 12);
-          const auto [uamin, uamax] = range(u_adjusted);
-          const auto [uvhmin, uvhmax] = range(u_from_v_hue);
-          const auto [vamin, vamax] = range(v_adjusted);
-          const auto [vuhmin, vuhmax] = range(v_from_u_hue);
-          track(*uamin + *uvhmin, *uamax + *uvhmax);
-          track(*vamin + *vuhmin, *vamax + *vuhmax);
-        }
+  Context ctx{};
+  init_context(ctx);
+  const YuvRgbTables& rgb = ctx.tables.yuv_rgb;
+  const YuvAdjustTables& yuv = ctx.tables.yuv_adjust;
+  // The other spaces on a coarser grid that keeps the extremes (and hue 1/3, where
+  // the turned chroma terms peak).
+  const std::vector<float> full(std::begin(grid), std::end(grid));
+  const std::vector<float> coarse = {-1.0f, -0.5f, -1.0f / 3, 0.0f, 1.0f / 3, 0.5f, 1.0f};
+  for (const auto& space : spaces) {
+    const std::vector<float>& g =
+        space[0] == kMatrixBt601 && space[1] == kRangeLimited ? full : coarse;
+    for (float br : g)
+      for (float co : g)
+        for (float sa : g)
+          for (float hu : g) {
+            ASSERT_EQ(set_color_space(ctx, space[0], space[1]), 0);
+            set_color_adjustments(ctx, br, co, sa, hu);
+            const auto [lmin, lmax] = range(rgb.luma_to_rgb);
+            const auto [rvmin, rvmax] = range(rgb.r_from_v);
+            const auto [ruhmin, ruhmax] = range(rgb.r_from_u_hue);
+            const auto [bumin, bumax] = range(rgb.b_from_u);
+            const auto [bvhmin, bvhmax] = range(rgb.b_from_v_hue);
+            const auto [gumin, gumax] = range(rgb.g_from_u);
+            const auto [gvmin, gvmax] = range(rgb.g_from_v);
+            track(*lmin + *rvmin + *ruhmin, *lmax + *rvmax + *ruhmax + 12);
+            track(*lmin + *bumin + *bvhmin, *lmax + *bumax + *bvhmax + 12);
+            track(*lmin + *gumin + *gvmin, *lmax + *gumax + *gvmax + 12);
+            const auto [uamin, uamax] = range(yuv.u_adjusted);
+            const auto [uvhmin, uvhmax] = range(yuv.u_from_v_hue);
+            const auto [vamin, vamax] = range(yuv.v_adjusted);
+            const auto [vuhmin, vuhmax] = range(yuv.v_from_u_hue);
+            track(*uamin + *uvhmin, *uamax + *uvhmax);
+            track(*vamin + *vuhmin, *vamax + *vuhmax);
+          }
+  }
   EXPECT_GE(lo, kClipMin);
   EXPECT_LE(hi, kClipMax);
 }

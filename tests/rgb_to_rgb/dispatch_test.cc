@@ -78,7 +78,8 @@ TEST(Dispatch, ReportsAPairWithoutRoutinesAndWritesNothing) {
     Request q;
     const std::vector<uint8_t> dst_before = q.dst_mem;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ck::convert_rgb_to_rgb(ck::default_tables(), dst_format, q.dst, src_format, q.src), 1);
+    EXPECT_EQ(ck::convert_rgb_to_rgb(ck::default_tables(), dst_format, q.dst, src_format, q.src),
+              1);
     const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("driver != nullptr && converter != nullptr && interpolator != nullptr"),
               std::string::npos)
@@ -86,7 +87,8 @@ TEST(Dispatch, ReportsAPairWithoutRoutinesAndWritesNothing) {
     EXPECT_EQ(q.dst_mem, dst_before);
 
     q.dst.dx = 0;
-    EXPECT_EQ(ck::convert_rgb_to_rgb(ck::default_tables(), dst_format, q.dst, src_format, q.src), -1);
+    EXPECT_EQ(ck::convert_rgb_to_rgb(ck::default_tables(), dst_format, q.dst, src_format, q.src),
+              -1);
   }
 }
 

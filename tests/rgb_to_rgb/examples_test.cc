@@ -164,7 +164,8 @@ uint32_t label_of(const uint8_t* row) {
   return v;
 }
 
-void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t, const ck::ConvertTables&) noexcept {
+void convert(uint8_t* dst, int32_t, const uint8_t* src, int32_t,
+             const ck::ConvertTables&) noexcept {
   const int i = src_index(src);
   std::ostringstream call;
   call << "c" << dst_index(dst) << "<" << i;
@@ -193,10 +194,9 @@ std::vector<uint32_t> run_driver(int d, int s, bool bottom_up) {
   fake::src_pitch = bottom_up ? -4 : 4;
   fake::dst_start = reinterpret_cast<uint8_t*>(bottom_up ? &rows[d - 1] : &rows[0]);
   fake::src_start = reinterpret_cast<const uint8_t*>(bottom_up ? &src[s - 1] : &src[0]);
-  ck::rgb_vertical_drivers[model::class_of(d, s)](fake::dst_start, 1, d, fake::dst_pitch, 4,
-                                                  fake::src_start, 1, s, fake::src_pitch, 4,
-                                                  &fake::convert, &fake::interpolate,
-                                                  ck::default_tables());
+  ck::rgb_vertical_drivers[model::class_of(d, s)](
+      fake::dst_start, 1, d, fake::dst_pitch, 4, fake::src_start, 1, s, fake::src_pitch, 4,
+      &fake::convert, &fake::interpolate, ck::default_tables());
   if (bottom_up) std::reverse(rows.begin(), rows.end());
   return rows;
 }

@@ -173,5 +173,100 @@ TEST(Threads, ConcurrentConversionsMatchSingleThreaded) {
   SetRgbToYuvChromaMode(0);
 }
 
+// Contexts with different colour spaces, adjustments, palettes, chroma modes and
+// sharpness convert every registry pair and filter at once, each thread through all of
+// them, while one more thread keeps changing, cloning and destroying a context of its
+// own: every result equals the single-threaded one.
+TEST(Threads, ContextsWithDifferentSettingsDoNotInterfere) {
+  struct Setting {
+    int32_t matrix, range;
+    float adjust[4];
+    int32_t chroma_mode;
+    float sharpness;
+  };
+  const Setting settings[] = {
+      {CK_MATRIX_BT601, CK_RANGE_LIMITED, {0, 0, 0, 0}, 0, 0.0f},
+      {CK_MATRIX_BT709, CK_RANGE_FULL, {0.2f, -0.3f, 0.4f, 0.5f}, 1, 0.5f},
+      {CK_MATRIX_BT2020_NCL, CK_RANGE_LIMITED, {-0.4f, 0.6f, -0.2f, 0.0f}, 2, -0.25f},
+      {CK_MATRIX_SMPTE240M, CK_RANGE_FULL, {0.0f, 0.0f, 0.8f, -0.7f}, 0, 1.5f}};
+  std::vector<CkContext*> contexts;
+  uint32_t colors[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080, 0, 0};
+  const uint32_t slots[8] = {0, 255, 10, 20, 30, 128, 77, 78};
+  for (const Setting& s : settings) {
+    CkContext* ctx = CkContextCreate();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(CkSetColorSpace(ctx, s.matrix, s.range), 0);
+    CkSetColorAdjustments(ctx, s.adjust[0], s.adjust[1], s.adjust[2], s.adjust[3]);
+    CkSetRgbToYuvChromaMode(ctx, s.chroma_mode);
+    CkSetSharpness(ctx, s.sharpness, 0);
+    colors[6] += 0x203040;
+    colors[7] += 0x405020;
+    CkSetPalette(ctx, 8, colors, slots);
+    contexts.push_back(ctx);
+  }
+
+  std::vector<std::unique_ptr<Picture>> sources;
+  std::vector<Job> jobs;
+  uint32_t seed = 500;
+  int32_t n = 0;
+  for (size_t c = 0; c < contexts.size(); ++c) {
+    CkContext* ctx = contexts[c];
+    const std::string tag = " in context " + std::to_string(c);
+    for (const RegistryPair& pair : registry_pairs()) {
+      const int32_t* size = unscaled(pair) ? kScaled[0] : kScaled[n++ % 5];
+      sources.push_back(std::make_unique<Picture>(pair.source, 24, 18, seed++));
+      Picture* src = sources.back().get();
+      jobs.push_back(
+          {"format " + std::to_string(pair.source) + " -> " + std::to_string(pair.target) + tag,
+           Picture(pair.target, size[0] + 3, size[1] + 3, seed++),
+           [pair, src, size, ctx](Picture& dst) {
+             const SurfaceWindow d = dst.window(1, 1, size[0], size[1]);
+             if (pair.source == COLOR_FORMAT_PLANES) {
+               PlanarSource ps = src->planes();
+               ps.x = ps.y = 1;
+               ps.dx = 20;
+               ps.dy = 14;
+               return CkConvertPlanar(ctx, pair.target, d, ps);
+             }
+             return CkConvert(ctx, pair.target, pair.source, d, src->window(1, 1, 20, 14));
+           },
+           {}});
+    }
+    for (bool uniform : {false, true}) {
+      jobs.push_back({(uniform ? "CkFilterPlaneUniform" : "CkFilterPlaneBlockAware") + tag,
+                      Picture(COLOR_FORMAT_RGB8, 40, 24, seed++),
+                      [uniform, ctx](Picture& plane) {
+                        (uniform ? CkFilterPlaneUniform : CkFilterPlaneBlockAware)(
+                            ctx, plane.base(0), 24, 40, 40, 1.0f);
+                        return 0;
+                      },
+                      {}});
+    }
+  }
+  for (Job& job : jobs) {
+    Picture dst = job.before;
+    ASSERT_EQ(0, job.run(dst)) << job.name;
+    job.expected = dst.memory();
+  }
+
+  std::atomic<bool> stop{false};
+  std::thread churn([&stop] {
+    CkContext* own = CkContextCreate();
+    for (int32_t i = 0; !stop.load(); ++i) {
+      CkSetColorAdjustments(own, 0.01f * static_cast<float>(i % 100), 0.5f, -0.5f, 0.3f);
+      CkSetColorSpace(own, (i & 1) ? CK_MATRIX_BT709 : CK_MATRIX_BT2020_NCL, i & 1);
+      CkSetSharpness(own, 0.1f * static_cast<float>(i % 7), 0);
+      CkContext* copy = CkContextClone(own);
+      CkSetRgbToYuvChromaMode(copy, i % 3);
+      CkContextDestroy(copy);
+    }
+    CkContextDestroy(own);
+  });
+  run_concurrently(jobs);
+  stop.store(true);
+  churn.join();
+  for (CkContext* ctx : contexts) CkContextDestroy(ctx);
+}
+
 }  // namespace
 }  // namespace cktest

@@ -59,7 +59,7 @@ void fake_pair(uint8_t* r0, uint8_t* r1, int32_t d, const uint8_t* y0, const uin
 void fake_interp(const uint8_t* prev, uint8_t* between, uint8_t* r0, uint8_t* mid, uint8_t* r1,
                  int32_t d, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                  const uint8_t* /*v*/, int32_t /*phase*/, int32_t /*s*/,
-               const ck::ConvertTables& /*tables*/) noexcept {
+                 const ck::ConvertTables& /*tables*/) noexcept {
   EXPECT_EQ(d, kD);
   const int64_t k = luma_row(y0);
   EXPECT_EQ(luma_row(y1), r1 ? k + 1 : k);
