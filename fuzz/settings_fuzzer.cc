@@ -2,7 +2,9 @@
 // small conversions in between that read every table the settings rebuild: colour
 // adjustments and chroma mode from any float or integer (NaN and infinities included),
 // colour cubes and palettes of any count over exactly-sized lists, sharpness, and
-// registry queries with any ids, masks, capacities and callbacks.
+// registry queries with any ids, masks, capacities and callbacks. Each input also owns
+// a conversion context: setters and conversions go to it or to the default context,
+// colour spaces come from any ids, and CkConvert meets any pair of ids.
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +18,30 @@ float setting(Input& in) {
   const uint8_t b = in.u8();
   if (b < 0xD0) return (static_cast<int32_t>(b) - 104) / 70.0f;
   return in.f32();
+}
+
+// The context of this input (made fresh for each input), or the default context.
+CkContext* g_context = nullptr;
+CkContext* some_context(Input& in) { return in.chance(128) ? g_context : nullptr; }
+
+// Any matrix and range ids; valid ones take effect (0), anything else is refused (-1).
+void color_space(Input& in) {
+  const int32_t matrix = in.chance(200) ? in.below(11) : in.i32();
+  const int32_t range = in.chance(200) ? in.below(3) : in.i32();
+  CkContext* ctx = some_context(in);
+  int32_t before[2], after[2];
+  CkGetColorSpace(ctx, &before[0], &before[1]);
+  const int32_t result = CkSetColorSpace(ctx, matrix, range);
+  CkGetColorSpace(ctx, &after[0], &after[1]);
+  const bool valid =
+      (matrix == 1 || matrix == 4 || matrix == 5 || matrix == 6 || matrix == 7 || matrix == 9) &&
+      (range == 0 || range == 1);
+  if (result != (valid ? 0 : -1))
+    fail("CkSetColorSpace(%d, %d) returned %d", matrix, range, result);
+  const int32_t want[2] = {valid ? matrix : before[0], valid ? range : before[1]};
+  if (after[0] != want[0] || after[1] != want[1]) {
+    fail("CkSetColorSpace(%d, %d) stored %d, %d", matrix, range, after[0], after[1]);
+  }
 }
 
 // A buffer of `bytes` bytes that the call may read and (when `writable`) write whole.
@@ -83,16 +109,16 @@ void set_palette(Input& in, Rng& rng) {
   }
   colors.arm();
   slots.arm();
-  const int32_t result =
-      SetPalette(count, null_colors ? nullptr : static_cast<const uint32_t*>(colors.base()),
-                 null_slots ? nullptr : static_cast<const uint32_t*>(slots.base()));
+  const int32_t result = CkSetPalette(
+      some_context(in), count, null_colors ? nullptr : static_cast<const uint32_t*>(colors.base()),
+      null_slots ? nullptr : static_cast<const uint32_t*>(slots.base()));
   if (result != count) fail("SetPalette(%d) returned %d", count, result);
   colors.expect_unchanged("SetPalette colours", true);
   slots.expect_unchanged("SetPalette slots", true);
 }
 
 void sharpness(Input& in, Rng& rng) {
-  SetSharpness(setting(in), in.i32());
+  CkSetSharpness(some_context(in), setting(in), in.i32());
   Guarded value, flag;
   const bool null_value = in.chance(32), null_flag = in.chance(32);
   whole(value, null_value ? 0 : 4, true, rng);
@@ -203,6 +229,20 @@ void convert(Input& in, Rng& rng) {
   const auto& c = kCases[in.below(sizeof kCases / sizeof kCases[0])];
   const ConverterFn fn = GetConverter(c.source, c.target);
   if (fn == nullptr) fail("no converter %d -> %d", c.source, c.target);
+  // Through the registry's converter, through CkConvert with a context, or through
+  // CkConvert with ids that may name no converter (then nothing may be written).
+  const int32_t how = in.below(3);
+  CkContext* ctx = some_context(in);
+  ColorFormatId source = c.source, target = c.target;
+  if (how == 2) {
+    if (in.chance(128)) source = in.chance(200) ? in.below(26) - 1 : in.i32();
+    if (in.chance(128)) target = in.chance(200) ? in.below(26) - 1 : in.i32();
+  }
+  const bool listed = source == c.source && target == c.target;
+  if (!listed && source >= 0 && source < 25 && target >= 0 && target < 25 &&
+      GetConverter(source, target) != nullptr) {
+    return;  // another listed pair, whose buffers this case does not size
+  }
   const int32_t sw = 9, sh = 6, dw = c.same_size ? 9 : 11, dh = c.same_size ? 6 : 7;
   auto areas = [](bool yuv, int32_t w, int32_t h, int32_t bpp, int32_t pitch) {
     std::vector<Area> a{{0, pitch, h, static_cast<int64_t>(w) * bpp}};
@@ -224,7 +264,15 @@ void convert(Input& in, Rng& rng) {
   const SurfaceWindow s{src.base(), sw, sh, sp, 0, 0, sw, sh};
   dst.arm();
   src.arm();
-  const int32_t result = reinterpret_cast<WindowConverterFn>(fn)(d, s);
+  const int32_t result = how == 0 ? reinterpret_cast<WindowConverterFn>(fn)(d, s)
+                                  : CkConvert(ctx, target, source, d, s);
+  if (!listed) {
+    if (result != CK_E_NO_CONVERTER)
+      fail("CkConvert(%d -> %d) returned %d", source, target, result);
+    src.expect_unchanged("source", true);
+    dst.expect_unchanged("destination", true);
+    return;
+  }
   // Only RGB to YUV may refuse here: a stored chroma mode outside 0..2 names no mode.
   if (result != 0 && !(result == -1 && c.target == COLOR_FORMAT_I420 && !c.yuv_source)) {
     fail("conversion %d -> %d of a valid picture returned %d", c.source, c.target, result);
@@ -241,10 +289,11 @@ void filter(Input& in, Rng& rng) {
   Guarded plane;
   plane.layout(all, inner, 0, rng);
   plane.arm();
+  CkContext* ctx = some_context(in);
   if (in.u8() & 1) {
-    FilterPlaneUniform(static_cast<uint8_t*>(plane.base()), h, w, w, 1.0f);
+    CkFilterPlaneUniform(ctx, static_cast<uint8_t*>(plane.base()), h, w, w, 1.0f);
   } else {
-    FilterPlaneBlockAware(static_cast<uint8_t*>(plane.base()), h, w, w, 1.0f);
+    CkFilterPlaneBlockAware(ctx, static_cast<uint8_t*>(plane.base()), h, w, w, 1.0f);
   }
   plane.expect_unchanged("plane", false);
 }
@@ -258,16 +307,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rng rng(in.u64());
   // A short sequence of calls, so that settings meet the conversions that read them.
   const int32_t steps = 1 + in.below(8);
+  g_context = in.chance(128) ? CkContextCreate() : CkContextClone(nullptr);
+  if (g_context == nullptr) fail("no context");
   for (int32_t i = 0; i < steps; ++i) {
-    switch (in.below(9)) {
+    switch (in.below(10)) {
       case 0:
-        SetColorAdjustments(setting(in), setting(in), setting(in), setting(in));
+        CkSetColorAdjustments(some_context(in), setting(in), setting(in), setting(in), setting(in));
         break;
       case 1:
         get_color_adjustments(in, rng);
         break;
       case 2:
-        SetRgbToYuvChromaMode(in.chance(128) ? in.below(4) : in.i32());
+        CkSetRgbToYuvChromaMode(some_context(in), in.chance(128) ? in.below(4) : in.i32());
         break;
       case 3:
         add_color_cube(in, rng);
@@ -284,10 +335,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7:
         filter(in, rng);
         break;
+      case 8:
+        color_space(in);
+        break;
       default:
         convert(in, rng);
         break;
     }
   }
+  CkContextDestroy(g_context);
+  g_context = nullptr;
   return 0;
 }
