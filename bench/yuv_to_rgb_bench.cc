@@ -116,6 +116,36 @@ BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_1x, padded_uv_to_rgb32, 4, 1, 1)
 BENCHMARK_CAPTURE(window, PaddedUvToRgb32_1080p_2x, padded_uv_to_rgb32, 4, 2, 1)
     ->Unit(benchmark::kMicrosecond);
 
+// The same conversion through CkConvert: with the default context (NULL), a new
+// context (BT.601 limited, like the entry functions) and a BT.709 full-range one. The
+// context path should cost nothing next to I420ToRgb32 and I420ToRgb565 above.
+void context(benchmark::State& state, int32_t matrix, int32_t range, bool own, int32_t target,
+             int32_t bpp, int32_t num) {
+  CkContext* ctx = own ? CkContextCreate() : nullptr;
+  if (own && (ctx == nullptr || CkSetColorSpace(ctx, matrix, range) != 0)) {
+    state.SkipWithError("no context");
+  }
+  run(
+      state,
+      [ctx, target](const SurfaceWindow& d, const SurfaceWindow& s) {
+        return CkConvert(ctx, target, COLOR_FORMAT_I420, d, s);
+      },
+      source_window(), bpp, num, 1);
+  CkContextDestroy(ctx);
+}
+#define CK_CONTEXT_BENCH(name, target, bpp)                                                \
+  BENCHMARK_CAPTURE(context, name##_DefaultContext_1080p_1x, 6, 0, false, target, bpp, 1)  \
+      ->Unit(benchmark::kMicrosecond);                                                     \
+  BENCHMARK_CAPTURE(context, name##_Bt601Context_1080p_1x, 6, 0, true, target, bpp, 1)     \
+      ->Unit(benchmark::kMicrosecond);                                                     \
+  BENCHMARK_CAPTURE(context, name##_Bt709FullContext_1080p_1x, 1, 1, true, target, bpp, 1) \
+      ->Unit(benchmark::kMicrosecond);                                                     \
+  BENCHMARK_CAPTURE(context, name##_Bt709FullContext_1080p_2x, 1, 1, true, target, bpp, 2) \
+      ->Unit(benchmark::kMicrosecond);
+CK_CONTEXT_BENCH(I420ToRgb32, COLOR_FORMAT_RGB32, 4)
+CK_CONTEXT_BENCH(I420ToRgb565, COLOR_FORMAT_RGB565, 2)
+#undef CK_CONTEXT_BENCH
+
 BENCHMARK_CAPTURE(fast, FrameRgb32Fast_1080p_1x, 0, 4, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fast, FrameRgb32Fast_1080p_2x, 0, 4, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fast, FrameFastRgb24_1080p_1x, 7, 3, 0)->Unit(benchmark::kMicrosecond);
