@@ -251,6 +251,7 @@ gboolean set_info(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in_info
     // YUV to YUV keeps the colour space.
     const GstVideoInfo* yuv = !in->rgb ? in_info : out_info;
     const ckgst::ColorSpace cs = color_space(yuv);
+    GST_INFO_OBJECT(self, "colour space: matrix %d, range %d", cs.matrix, cs.range);
     if (!in->rgb && !out->rgb && !(cs == color_space(out_info))) {
       why = "the library does not change the colour space of YUV";
     } else if (!self->engine->settings().set_color_space(cs)) {

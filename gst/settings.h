@@ -22,8 +22,8 @@ struct ColorSpace {
   bool operator==(const ColorSpace&) const = default;
 };
 
-// The settings of one element and the conversions that read them. Settings change
-// only between conversions, on the streaming thread.
+// The settings of one element, in a library context of its own, and the conversions
+// that read them. Settings change only between conversions, on the streaming thread.
 class Settings {
  public:
   Settings() noexcept;
@@ -46,8 +46,7 @@ class Settings {
   void sharpen(uint8_t* plane, int32_t width, int32_t height, int32_t pitch) const noexcept;
 
  private:
-  ColorSpace color_space_;
-  Adjustments adjustments_;
+  CkContext* context_;
   float sharpness_ = 0.0f;
 };
 

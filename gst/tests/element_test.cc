@@ -16,6 +16,7 @@
 #include "chromakit.h"
 #include "element.h"
 #include "formats.h"
+#include "settings.h"
 
 namespace {
 
@@ -225,36 +226,35 @@ struct Props {
   }
 };
 
-// The library's own conversion of frame (GStreamer layout of in) into out: the
-// registry's converter for the pair, from the single buffer (from separate planes
-// where only those convert), with the settings applied as the library documents.
-Bytes reference(const GstVideoInfo& in, const GstVideoInfo& out, Bytes frame, const Props& props) {
+// The library's own conversion of frame (GStreamer layout of in) into out, through a
+// context with the settings: the registry's pair from the single buffer (from separate
+// planes where only those convert), sharpening the luma of the YUV side.
+Bytes reference(const GstVideoInfo& in, const GstVideoInfo& out, Bytes frame, const Props& props,
+                ckgst::ColorSpace cs = {}) {
   const ckgst::Format& fi = format_of(in);
   const ckgst::Format& fo = format_of(out);
   LibraryPicture src = library_picture(in), dst = library_picture(out);
   repack(in, frame, src, true);
   const int32_t w = GST_VIDEO_INFO_WIDTH(&in), h = GST_VIDEO_INFO_HEIGHT(&in);
-  SetColorAdjustments(static_cast<float>(props.brightness), static_cast<float>(props.contrast - 1),
-                      static_cast<float>(props.saturation - 1), static_cast<float>(props.hue));
-  if (props.sharpness != 0) {
-    uint8_t prime[16 * 17] = {};
-    FilterPlaneUniform(prime, 16, 17, 17, 1.0f);
-    SetSharpness(static_cast<float>(props.sharpness), 0);
-    if (!fi.rgb) FilterPlaneUniform(src.base(), h, w, src.layout.plane[0].pitch, 1.0f);
-  }
-  int32_t status = -100;
-  if (ConverterFn fn = GetConverter(fi.ck, fo.ck)) {
-    status = reinterpret_cast<WindowConverterFn>(fn)(window_of(out, dst), window_of(in, src));
-  } else if (ConverterFn planar = GetConverter(COLOR_FORMAT_PLANES, fo.ck)) {
+  CkContext* ctx = CkContextCreate();
+  EXPECT_NE(ctx, nullptr);
+  EXPECT_EQ(CkSetColorSpace(ctx, cs.matrix, cs.range), 0);
+  CkSetColorAdjustments(ctx, static_cast<float>(props.brightness), static_cast<float>(props.contrast - 1),
+                        static_cast<float>(props.saturation - 1), static_cast<float>(props.hue));
+  CkSetSharpness(ctx, static_cast<float>(props.sharpness), 0);
+  const bool sharpen = props.sharpness != 0;
+  if (sharpen && !fi.rgb) CkFilterPlaneUniform(ctx, src.base(), h, w, src.layout.plane[0].pitch, 1.0f);
+  int32_t status = CkConvert(ctx, fo.ck, fi.ck, window_of(out, dst), window_of(in, src));
+  if (status == CK_E_NO_CONVERTER) {
     const PlanarSource ps{src.comp(0), src.comp(1), src.comp(2), w, h, src.spec(0).pitch, src.spec(1).pitch,
                           src.spec(2).pitch, 0, 0, w, h};
-    status = reinterpret_cast<PlanarConverterFn>(planar)(window_of(out, dst), ps);
+    status = CkConvertPlanar(ctx, fo.ck, window_of(out, dst), ps);
   }
   EXPECT_EQ(status, 0);
-  if (props.sharpness != 0 && fi.rgb)
-    FilterPlaneUniform(dst.base(), GST_VIDEO_INFO_HEIGHT(&out), GST_VIDEO_INFO_WIDTH(&out),
-                       dst.layout.plane[0].pitch, 1.0f);
-  SetColorAdjustments(0, 0, 0, 0);
+  if (sharpen && fi.rgb)
+    CkFilterPlaneUniform(ctx, dst.base(), GST_VIDEO_INFO_HEIGHT(&out), GST_VIDEO_INFO_WIDTH(&out),
+                         dst.layout.plane[0].pitch, 1.0f);
+  CkContextDestroy(ctx);
   return visible(out, dst);
 }
 
@@ -378,6 +378,42 @@ TEST(Element, SettingsChangeWhilePlaying) {
   EXPECT_EQ(r.frames[1], reference(info, info, frame, brighter));
   EXPECT_NE(r.frames[1], neutral);
   EXPECT_EQ(r.frames[2], neutral);
+}
+
+// The caps' colorimetry picks the matrix and range of the YUV side (GStreamer's
+// default for the size when the caps name none).
+TEST(Element, ColorimetrySelectsTheColourSpace) {
+  struct Space {
+    const char* in;
+    const char* colorimetry;
+    const char* out;
+    int w, h;
+    ckgst::ColorSpace cs;
+  };
+  const ckgst::ColorSpace bt601{CK_MATRIX_BT601, CK_RANGE_LIMITED};
+  for (const Space& c : {Space{"I420", "bt709", "BGRx", 64, 48, {CK_MATRIX_BT709, CK_RANGE_LIMITED}},
+                         Space{"I420", "bt2020", "RGB16", 64, 48, {CK_MATRIX_BT2020_NCL, CK_RANGE_LIMITED}},
+                         Space{"YV12", "1:4:0:0", "BGR", 64, 48, {CK_MATRIX_BT601, CK_RANGE_FULL}},
+                         Space{"I420", "1:3:5:1", "I420", 64, 48, {CK_MATRIX_BT709, CK_RANGE_FULL}},
+                         Space{"I420", nullptr, "BGRx", 1280, 720, {CK_MATRIX_BT709, CK_RANGE_LIMITED}},
+                         Space{"I420", nullptr, "BGRx", 640, 480, bt601},
+                         Space{"BGRx", "bt709", "I420", 64, 48, {CK_MATRIX_BT709, CK_RANGE_LIMITED}}}) {
+    const bool rgb_in = std::strcmp(c.in, "BGRx") == 0;
+    const GstVideoInfo in = video_info(c.in, c.w, c.h, rgb_in ? nullptr : c.colorimetry);
+    const GstVideoInfo out = video_info(c.out, c.w, c.h, rgb_in || std::strcmp(c.out, "I420") == 0 ? c.colorimetry
+                                                                                                     : nullptr);
+    const Bytes frame = random_frame(in, 9);
+    // A setting, so that equal caps still convert.
+    const Props props{0.05, 1, 1, 0, 0};
+    const RunResult r = run(in, out, {frame}, "chromakitconvert name=ck " + props.text());
+    const std::string what = std::string(c.in) + " " + (c.colorimetry ? c.colorimetry : "default");
+    ASSERT_EQ(r.error, "") << what;
+    ASSERT_EQ(r.frames.size(), 1u) << what;
+    EXPECT_EQ(r.frames[0], reference(in, out, frame, props, c.cs)) << what;
+    if (!(c.cs == bt601)) {
+      EXPECT_NE(r.frames[0], reference(in, out, frame, props, bt601)) << what;
+    }
+  }
 }
 
 // Two elements in one pipeline keep their own settings.
