@@ -9,6 +9,7 @@
 #include "image_io.h"
 #include "jpeg_input.h"
 #include "library.h"
+#include "sources.h"
 #include "video_input.h"
 
 namespace tool {
@@ -154,9 +155,10 @@ int run_info(const InfoOptions& o) {
     case FileKind::Jpeg: {
       const JpegInfo j = inspect_jpeg(o.file);
       const bool turned = j.orientation >= 5;
-      std::printf("%s: JPEG, %dx%d, %s, %s, orientation %d; read as rgb24 %dx%d\n", o.file.c_str(),
-                  j.width, j.height, j.color.c_str(), j.progressive ? "progressive" : "baseline",
-                  j.orientation, turned ? j.height : j.width, turned ? j.width : j.height);
+      std::printf("%s: JPEG, %dx%d, %s full range, %s, orientation %d; read as rgb24 %dx%d\n",
+                  o.file.c_str(), j.width, j.height, j.color.c_str(),
+                  j.progressive ? "progressive" : "baseline", j.orientation,
+                  turned ? j.height : j.width, turned ? j.width : j.height);
       return 0;
     }
     case FileKind::Video:
@@ -169,10 +171,13 @@ int run_info(const InfoOptions& o) {
       reader.count_frames(frames, leftover);
       std::string extra;
       for (const auto& x : h.extra) extra += " X" + x;
-      std::printf("%s: Y4M, %dx%d, C%s, F%s, A%s, I%s%s; %lld frame%s of i420\n", o.file.c_str(),
-                  h.width, h.height, h.colorspace.c_str(), h.frame_rate.c_str(), h.aspect.c_str(),
-                  h.interlace.c_str(), extra.c_str(), static_cast<long long>(frames),
-                  frames == 1 ? "" : "s");
+      // Y4M names no matrix: `convert` goes by the size unless told.
+      const ColorSpace space =
+          choose_color_space(y4m_color(h), "auto", "auto", h.width, h.height, nullptr);
+      std::printf("%s: Y4M, %dx%d, C%s, F%s, A%s, I%s%s; %lld frame%s of i420, read as %s\n",
+                  o.file.c_str(), h.width, h.height, h.colorspace.c_str(), h.frame_rate.c_str(),
+                  h.aspect.c_str(), h.interlace.c_str(), extra.c_str(),
+                  static_cast<long long>(frames), frames == 1 ? "" : "s", space.describe().c_str());
       if (leftover != 0) {
         std::printf("%s: %lld bytes after the last whole frame (a truncated frame)\n",
                     o.file.c_str(), static_cast<long long>(leftover));

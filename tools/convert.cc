@@ -197,6 +197,15 @@ int run_convert(ConvertOptions& o) {
   }
   const Plan plan = plan_conversion(src->format, src->width, src->height, o.request, o.input);
 
+  // The colour space of the YUV side: the input's pictures when they are YUV, else the
+  // output's (whose size a reader of it goes by).
+  const bool yuv_input = !find_format(src->format) || !find_format(src->format)->rgb;
+  std::string note;
+  const ColorSpace space = choose_color_space(src->color, o.request.matrix, o.request.range,
+                                              yuv_input ? src->width : plan.width,
+                                              yuv_input ? src->height : plan.height, &note);
+  if (!note.empty() && yuv_input)
+    std::fprintf(stderr, "chromakit: %s: note: %s\n", o.input.c_str(), note.c_str());
   // 8-bit pixels need known colours: install a palette (the cube unless told otherwise).
   ToolPalette palette;
   const bool eight_bit =
@@ -210,13 +219,17 @@ int run_convert(ConvertOptions& o) {
                                   ? ""
                                   : ", " + std::string(src->frames_exact ? "" : "about ") +
                                         std::to_string(total) + " frame" + (total == 1 ? "" : "s");
-    std::printf("%s: %dx%d %s %s%s: %s -> %dx%d %s\n", o.input.c_str(), src->width, src->height,
+    const bool yuv_output = !find_format(target)->rgb;
+    const std::string colour =
+        yuv_input || yuv_output ? " (YUV as " + space.describe() + ")" : std::string();
+    std::printf("%s: %dx%d %s %s%s: %s -> %dx%d %s%s\n", o.input.c_str(), src->width, src->height,
                 src->kind.c_str(), format_name(src->format).c_str(), count.c_str(),
-                plan.describe().c_str(), plan.width, plan.height, format_name(target).c_str());
+                plan.describe().c_str(), plan.width, plan.height, format_name(target).c_str(),
+                colour.c_str());
   }
 
   Runner runner(plan, o.request, o.input);
-  runner.set_color(src->color);
+  runner.set_color_space(space);
   std::vector<std::string> written;  // PNG files of this run, removed on failure
   try {
     std::unique_ptr<Y4mWriter> y4m;
@@ -226,6 +239,11 @@ int run_convert(ConvertOptions& o) {
       header.width = plan.width;
       header.height = plan.height;
       if (o.every > 1) header.frame_rate = divide_rate(header.frame_rate, o.every);
+      // The range tag says what the samples now are; Y4M has no tag for the matrix.
+      std::erase_if(header.extra,
+                    [](const std::string& x) { return x.rfind("COLORRANGE=", 0) == 0; });
+      header.extra.push_back(space.range == CK_RANGE_FULL ? "COLORRANGE=FULL"
+                                                          : "COLORRANGE=LIMITED");
       y4m = std::make_unique<Y4mWriter>(o.output, header);
     } else if (kind == OutKind::Raw) {
       raw = std::make_unique<OutputFile>(o.output);

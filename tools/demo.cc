@@ -30,6 +30,8 @@ struct Row {
   ColorFormatId target;
   PaletteMode palette = PaletteMode::kNone;
   bool adjust = false, sharpen = false, round_trip = false;
+  // The matrices of a round trip: RGB to YUV, then YUV back to RGB (limited range).
+  int32_t encode_matrix = CK_MATRIX_BT601, decode_matrix = CK_MATRIX_BT601;
 };
 
 struct Cell {
@@ -121,6 +123,8 @@ Cell run_cell(const Row& row, double scale, const Frame& i420, const Frame& rgb3
                 to_yuv, "demo");
       b.emplace(plan_conversion(COLOR_FORMAT_I420, rgb32.width(), rgb32.height(), request, "demo"),
                 request, "demo");
+      a->set_color_space(ColorSpace{row.encode_matrix, CK_RANGE_LIMITED});
+      b->set_color_space(ColorSpace{row.decode_matrix, CK_RANGE_LIMITED});
       cell.conversion = a->plan().describe() + " -> " + b->plan().describe();
       cell.ms = time_per_frame([&] { result = &b->run(a->run(rgb32)); });
     } else {
@@ -246,6 +250,12 @@ int run_demo(const DemoOptions& options) {
       {"rgb32_postfilter", "rgb32 post-filter", COLOR_FORMAT_RGB32, PaletteMode::kNone, false,
        true},
       {"round_trip", "rgb>yuv>rgb", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, false, true},
+      // A BT.709 picture decoded with its own matrix, then with BT.601's (what a player
+      // that ignores the colour space shows: shifted reds and greens).
+      {"bt709_as_709", "709 as 709", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, false, true,
+       CK_MATRIX_BT709, CK_MATRIX_BT709},
+      {"bt709_as_601", "709 as 601", COLOR_FORMAT_RGB32, PaletteMode::kNone, false, false, true,
+       CK_MATRIX_BT709, CK_MATRIX_BT601},
   };
 
   ToolPalette palette = read_installed_palette();
@@ -266,6 +276,10 @@ int run_demo(const DemoOptions& options) {
       std::string what = cell.conversion.empty() ? name : cell.conversion;
       if (row.palette == PaletteMode::kLibraryDefault) what += " [default palette]";
       if (row.palette == PaletteMode::kCube) what += " [cube palette]";
+      if (row.encode_matrix != row.decode_matrix || row.encode_matrix != CK_MATRIX_BT601) {
+        what += std::string(" [") + (row.encode_matrix == CK_MATRIX_BT709 ? "709" : "601") +
+                " read as " + (row.decode_matrix == CK_MATRIX_BT709 ? "709" : "601") + "]";
+      }
       if (cell.done) {
         write_png(options.out_dir + "/" + name + ".png", cell.image);
         std::printf("%-50s %-10s %7.3f ms %6.2f dB  %s\n", what.c_str(), size_text, cell.ms,
@@ -284,7 +298,9 @@ int run_demo(const DemoOptions& options) {
               kAdjust[0], kAdjust[1], kAdjust[2], kAdjust[3]);
   std::printf(
       "The default-palette row shows the library's built-in 8-bit palette, in force until a\n"
-      "palette is installed.\n");
+      "palette is installed.\n"
+      "The 709 rows encode the picture with the BT.709 matrix and decode it with BT.709, then\n"
+      "with BT.601: the colour shift a player shows when it ignores the colour space.\n");
   if (skipped != 0)
     std::printf("%d step%s skipped: the library does not have those conversions yet.\n", skipped,
                 skipped == 1 ? "" : "s");

@@ -93,6 +93,18 @@ int main(int argc, char** argv) {
   CLI::Option* sharpen_opt =
       convert_cmd->add_option("--sharpen", sharpen, "Run the luma post-filter with this strength")
           ->check(finite_number());
+  convert_cmd
+      ->add_option("--matrix", conv.request.matrix,
+                   "Colour matrix of the YUV pictures read or written: 601|709|2020|auto (auto: "
+                   "what the input says, else BT.709 from 1280 wide or 720 high up, BT.601 below)")
+      ->check(CLI::IsMember({"601", "709", "2020", "auto"}))
+      ->capture_default_str();
+  convert_cmd
+      ->add_option("--range", conv.request.range,
+                   "Range of the YUV samples: limited|full|auto (auto: what the input says, e.g. "
+                   "Y4M XCOLORRANGE or a JPEG's full range, else limited)")
+      ->check(CLI::IsMember({"limited", "full", "auto"}))
+      ->capture_default_str();
   convert_cmd->add_option(
       "--palette", conv.palette,
       "Palette for 8-bit pixels: cube (a colour cube, used when this is not given), default (the "

@@ -206,29 +206,72 @@ std::string settings_text(const Request& r) {
   return s;
 }
 
+const char* matrix_text(int32_t matrix) {
+  return matrix == CK_MATRIX_BT709        ? "BT.709"
+         : matrix == CK_MATRIX_BT2020_NCL ? "BT.2020"
+         : matrix == CK_MATRIX_FCC        ? "FCC"
+         : matrix == CK_MATRIX_SMPTE240M  ? "SMPTE 240M"
+                                          : "BT.601";
+}
+
 }  // namespace
 
-void Runner::set_color(const ColorDescription& color) {
-  // Only a conversion from YUV to RGB reads the matrix and the range.
-  bool interprets = false;
-  for (const auto& st : plan_.steps) {
-    interprets |= st.kind == Step::kConvert && st.source != COLOR_FORMAT_PLANES &&
-                  !is_rgb(st.source) && is_rgb(st.target);
+std::string ColorSpace::describe() const {
+  return std::string(matrix_text(matrix)) +
+         (range == CK_RANGE_FULL ? " full range" : " limited range");
+}
+
+ColorSpace choose_color_space(const ColorDescription& input, const std::string& matrix_choice,
+                              const std::string& range_choice, int32_t w, int32_t h,
+                              std::string* note) {
+  static const std::map<std::string, int32_t> kChoices = {
+      {"601", CK_MATRIX_BT601}, {"709", CK_MATRIX_BT709}, {"2020", CK_MATRIX_BT2020_NCL}};
+  // What a decoder's names for the matrices mean to the library.
+  static const std::map<std::string, int32_t> kInputNames = {
+      {"bt601", CK_MATRIX_BT601},         {"bt709", CK_MATRIX_BT709},
+      {"bt2020", CK_MATRIX_BT2020_NCL},   {"fcc", CK_MATRIX_FCC},
+      {"smpte240m", CK_MATRIX_SMPTE240M},
+  };
+  ColorSpace cs;
+  if (note) note->clear();
+  if (matrix_choice == "auto") {
+    const auto named = kInputNames.find(input.matrix);
+    if (named != kInputNames.end()) {
+      cs.matrix = named->second;
+    } else {
+      cs.matrix = w >= 1280 || h >= 720 ? CK_MATRIX_BT709 : CK_MATRIX_BT601;
+      if (!input.matrix.empty() && note) {
+        *note = "the input's matrix " + input.matrix + " is not one the library converts; using " +
+                ColorSpace{cs.matrix, 0}.describe().substr(
+                    0, 7 - (cs.matrix == CK_MATRIX_BT709 ? 1 : 1)) +
+                " for its size (give --matrix to choose)";
+      }
+    }
+  } else if (const auto it = kChoices.find(matrix_choice); it != kChoices.end()) {
+    cs.matrix = it->second;
+  } else {
+    throw usage_error("--matrix", "'" + matrix_choice + "' is not 601, 709, 2020 or auto");
   }
-  const bool other_matrix = !color.matrix.empty() && color.matrix != "bt601";
-  if (!interprets || (!other_matrix && !color.full_range)) return;
-  std::string says = color.full_range ? "full range" : "studio range";
-  if (other_matrix) says += ", " + color.matrix;
-  std::fprintf(stderr,
-               "chromakit: %s: note: the input says %s; converted as BT.601 studio range, the "
-               "only colours the library converts for now\n",
-               subject_.c_str(), says.c_str());
+  if (range_choice == "auto") {
+    cs.range = input.full_range ? CK_RANGE_FULL : CK_RANGE_LIMITED;
+  } else if (range_choice == "limited" || range_choice == "full") {
+    cs.range = range_choice == "full" ? CK_RANGE_FULL : CK_RANGE_LIMITED;
+  } else {
+    throw usage_error("--range", "'" + range_choice + "' is not limited, full or auto");
+  }
+  return cs;
+}
+
+void Runner::set_color_space(const ColorSpace& space) {
+  if (CkSetColorSpace(context_.get(), space.matrix, space.range) != 0) {
+    throw ToolError(subject_, "the library refuses the colour space " + space.describe(),
+                    kExitUsage);
+  }
 }
 
 Runner::Runner(Plan plan, Request request, std::string subject)
     : plan_(std::move(plan)), request_(std::move(request)), subject_(std::move(subject)) {
   frames_.resize(plan_.steps.size());
-  if (request_.chroma_mode) SetRgbToYuvChromaMode(*request_.chroma_mode);
   if (request_.sharpen) {
     // The filter builds its default response on its first call, replacing an earlier
     // sharpness setting; run it once on a flat plane (left unchanged) before setting it.
@@ -236,6 +279,9 @@ Runner::Runner(Plan plan, Request request, std::string subject)
     FilterPlaneUniform(flat.data(), 16, 32, 32, *request_.sharpen);
     SetSharpness(*request_.sharpen, 0);
   }
+  context_.reset(CkContextClone(nullptr));
+  if (!context_) throw ToolError(subject_, "out of memory for a conversion context");
+  if (request_.chroma_mode) CkSetRgbToYuvChromaMode(context_.get(), *request_.chroma_mode);
 }
 
 const Frame& Runner::run(const Frame& input) {
@@ -290,10 +336,10 @@ const Frame& Runner::run(const Frame& input) {
         }
         if (st.source != COLOR_FORMAT_PLANES && !is_rgb(st.source)) {
           if (st.adjusts) {
-            SetColorAdjustments(request_.adjust[0], request_.adjust[1], request_.adjust[2],
-                                request_.adjust[3]);
+            CkSetColorAdjustments(context_.get(), request_.adjust[0], request_.adjust[1],
+                                  request_.adjust[2], request_.adjust[3]);
           } else {
-            SetColorAdjustments(0, 0, 0, 0);
+            CkSetColorAdjustments(context_.get(), 0, 0, 0, 0);
           }
         }
         SurfaceWindow dst, src;
@@ -319,7 +365,7 @@ const Frame& Runner::run(const Frame& input) {
           dst = out.padded_window();
           src = cur->padded_window();
         }
-        const int32_t status = lib::run_converter(st.fn, dst, src);
+        const int32_t status = CkConvert(context_.get(), st.target, st.source, dst, src);
         if (status != 0) {
           throw ToolError(subject_,
                           "the library cannot convert this " + std::to_string(cur->width()) + "x" +

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct Request {
   std::array<float, 4> adjust{};                // brightness, contrast, saturation, hue
   std::optional<int32_t> chroma_mode;
   std::optional<float> sharpen;
+  std::string matrix = "auto", range = "auto";  // --matrix, --range
   bool adjusting() const { return adjust != std::array<float, 4>{}; }
 };
 
@@ -31,6 +33,24 @@ struct ColorDescription {
   std::string matrix;       // "bt601", "bt709", "bt2020" ...; empty when the input is silent
   bool full_range = false;  // full range (0..255) rather than studio range
 };
+
+// The colour space conversions run in: an H.273 matrix id and range (CK_MATRIX_...,
+// CK_RANGE_...), with the words that say it.
+struct ColorSpace {
+  int32_t matrix = CK_MATRIX_BT601;
+  int32_t range = CK_RANGE_LIMITED;
+  std::string describe() const;  // "BT.709 limited range"
+};
+
+// The colour space for YUV pictures of w x h described by `input`, from the --matrix
+// (601|709|2020|auto) and --range (limited|full|auto) choices. `auto` takes what the
+// input says; a matrix the input does not name is BT.709 from 1280 wide or 720 high up
+// and BT.601 below, as players assume. A matrix the input names but the library does
+// not convert is said on `note` (empty otherwise) and replaced by the size rule.
+// Throws a usage error for any other choice.
+ColorSpace choose_color_space(const ColorDescription& input, const std::string& matrix_choice,
+                              const std::string& range_choice, int32_t w, int32_t h,
+                              std::string* note);
 
 struct Step {
   enum Kind { kConvert, kCropCopy, kSharpen, kDropAlpha } kind = kConvert;
@@ -54,14 +74,15 @@ struct Plan {
 Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const Request& request,
                      const std::string& subject);
 
-// Runs a plan on frames. Settings (colour adjustments, chroma mode, sharpness) are set
-// around each step, so a chain may hold several converters out of YUV.
+// Runs a plan on frames through a context of its own, cloned from the library's default
+// context when the runner is made (so it has the palette installed then). Colour
+// adjustments are set on it around each step, so a chain may hold several converters
+// out of YUV; every conversion involving YUV uses the runner's colour space.
 class Runner {
  public:
   Runner(Plan plan, Request request, std::string subject);
-  // Takes the input's colour description. The library converts BT.601 studio range
-  // only: anything else is said once on standard error when the plan interprets YUV.
-  void set_color(const ColorDescription& color);
+  // The colour space of the YUV pictures read or written (BT.601 limited range until set).
+  void set_color_space(const ColorSpace& space);
   // Converts one frame; the result stays valid until the next call.
   const Frame& run(const Frame& input);
   const Plan& plan() const { return plan_; }
@@ -72,6 +93,10 @@ class Runner {
   std::string subject_;
   std::vector<Frame> frames_;
   Frame extended_;  // the source of an odd-origin crop, extended past its edges
+  struct ContextFree {
+    void operator()(CkContext* c) const { CkContextDestroy(c); }
+  };
+  std::unique_ptr<CkContext, ContextFree> context_;
   bool warned_filter_ = false;
 };
 

@@ -52,9 +52,7 @@ class Y4mSource : public FrameSource {
     height = h.height;
     kind = "Y4M";
     parse_rate(h.frame_rate, rate_num, rate_den);
-    for (const auto& x : h.extra) {
-      if (x == "COLORRANGE=FULL") color.full_range = true;
-    }
+    color = y4m_color(h);
     int64_t leftover = 0;
     reader_.count_frames(frames, leftover);
     if (frames == 0 && leftover == 0) throw ToolError(path, "Y4M file holds no frames");
@@ -107,6 +105,14 @@ bool parse_decimal(const std::string& s, double& out) {
 }
 
 }  // namespace
+
+ColorDescription y4m_color(const Y4mHeader& header) {
+  ColorDescription color;
+  for (const auto& x : header.extra) {
+    if (x == "COLORRANGE=FULL") color.full_range = true;
+  }
+  return color;
+}
 
 StartPoint parse_start(const std::string& text, const std::string& option) {
   const std::string bad =
@@ -180,8 +186,12 @@ std::unique_ptr<FrameSource> open_source(const SourceRequest& r) {
   switch (sniff_file(r.path)) {
     case FileKind::Png:
       return std::make_unique<StillSource>(read_png(r.path), "PNG");
-    case FileKind::Jpeg:
-      return std::make_unique<StillSource>(read_jpeg(r.path), "JPEG");
+    case FileKind::Jpeg: {
+      // A JPEG's samples span the full range: so do the YUV pictures made from it.
+      auto jpeg = std::make_unique<StillSource>(read_jpeg(r.path), "JPEG");
+      jpeg->color.full_range = true;
+      return jpeg;
+    }
     case FileKind::Y4m:
       return std::make_unique<Y4mSource>(r.path);
     case FileKind::Video:

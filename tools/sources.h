@@ -45,6 +45,10 @@ class FrameSource {
   virtual void seek(const StartPoint& start, const std::string& subject);
 };
 
+// What a Y4M header says about its samples: XCOLORRANGE=FULL, else studio range. Y4M
+// has no field for the matrix.
+ColorDescription y4m_color(const Y4mHeader& header);
+
 // Opens any input `convert` reads. Raw input needs the format and size.
 struct SourceRequest {
   std::string path;

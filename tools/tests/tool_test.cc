@@ -482,10 +482,11 @@ TEST_F(ToolTest, Y4mFramesBecomeNumberedPngs) {
   Result b = run({"convert", path("three.y4m"), path("g.png"), "-q"});
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_TRUE(fs::exists(path("g-0003.png")));
-  // Y4M to Y4M keeps every frame and the header's frame rate.
+  // Y4M to Y4M keeps every frame and the header's frame rate, and tags the range.
+  write_bytes(path("tagged.y4m"), y4m_bytes(18, 14, 3, " XCOLORRANGE=LIMITED"));
   Result c = run({"convert", path("three.y4m"), path("copy.y4m"), "-q"});
   ASSERT_EQ(c.status, 0) << c.err;
-  EXPECT_EQ(read_bytes(path("copy.y4m")), read_bytes(path("three.y4m")));
+  EXPECT_EQ(read_bytes(path("copy.y4m")), read_bytes(path("tagged.y4m")));
 }
 
 TEST_F(ToolTest, CropAndScaleGiveTheRequestedSize) {
@@ -641,20 +642,123 @@ TEST_F(ToolTest, UntaggedSixteenBitPngKeepsItsLevels) {
   EXPECT_NE(info.out.find("grey, 1-bit"), std::string::npos) << info.out;
 }
 
-// ---- colour range, default palette ------------------------------------------------
+// ---- colour spaces, default palette ------------------------------------------------
 
-TEST_F(ToolTest, FullRangeY4mIsNotedWhereItIsInterpreted) {
+// The library's conversion of one even-sized i420 frame to rgb32 (rows without
+// padding) through a context in the given colour space.
+std::vector<uint8_t> library_rgb32(std::vector<uint8_t> i420, int32_t w, int32_t h, int32_t matrix,
+                                   int32_t range) {
+  CkContext* ctx = CkContextCreate();
+  EXPECT_EQ(CkSetColorSpace(ctx, matrix, range), 0);
+  std::vector<uint8_t> dst(size_t(w) * h * 4);
+  SurfaceWindow d{dst.data(), w, h, w * 4, 0, 0, w, h};
+  SurfaceWindow s{i420.data(), w, h, w, 0, 0, w, h};
+  EXPECT_EQ(CkConvert(ctx, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s), 0);
+  CkContextDestroy(ctx);
+  return dst;
+}
+
+TEST_F(ToolTest, YuvConvertsInTheColourSpaceOfTheInputOrTheOptions) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    const char* tags;
+    std::vector<std::string> args;
+    int32_t matrix, range;
+  };
+  const Case cases[] = {
+      {"small and untagged", 64, 48, "", {}, CK_MATRIX_BT601, CK_RANGE_LIMITED},
+      {"tagged full range", 64, 48, " XCOLORRANGE=FULL", {}, CK_MATRIX_BT601, CK_RANGE_FULL},
+      {"tagged limited range",
+       64,
+       48,
+       " XCOLORRANGE=LIMITED",
+       {},
+       CK_MATRIX_BT601,
+       CK_RANGE_LIMITED},
+      {"--range over the tag",
+       64,
+       48,
+       " XCOLORRANGE=FULL",
+       {"--range", "limited"},
+       CK_MATRIX_BT601,
+       CK_RANGE_LIMITED},
+      {"--matrix 709", 64, 48, "", {"--matrix", "709"}, CK_MATRIX_BT709, CK_RANGE_LIMITED},
+      {"--matrix 2020 --range full",
+       64,
+       48,
+       "",
+       {"--matrix", "2020", "--range", "full"},
+       CK_MATRIX_BT2020_NCL,
+       CK_RANGE_FULL},
+      {"HD size untagged", 1280, 720, "", {}, CK_MATRIX_BT709, CK_RANGE_LIMITED},
+      {"below HD untagged", 1264, 704, "", {}, CK_MATRIX_BT601, CK_RANGE_LIMITED},
+      {"HD size with --matrix 601",
+       1280,
+       720,
+       "",
+       {"--matrix", "601"},
+       CK_MATRIX_BT601,
+       CK_RANGE_LIMITED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = y4m_bytes(c.w, c.h, 1, c.tags);
+    write_bytes(path("in.y4m"), file);
+    std::vector<std::string> args = {"convert", path("in.y4m"), path("out.raw"),
+                                     "--to",    "rgb32",        "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const size_t frame = size_t(c.w) * c.h * 3 / 2;
+    const std::vector<uint8_t> i420(file.end() - static_cast<ptrdiff_t>(frame), file.end());
+    const std::vector<uint8_t> expected = library_rgb32(i420, c.w, c.h, c.matrix, c.range);
+    const std::vector<uint8_t> got = read_bytes(path("out.raw"));
+    EXPECT_TRUE(got == expected);
+    // The picture tells the colour spaces apart: the other matrix and the other range
+    // give other bytes.
+    const int32_t other = c.matrix == CK_MATRIX_BT601 ? CK_MATRIX_BT709 : CK_MATRIX_BT601;
+    EXPECT_FALSE(got == library_rgb32(i420, c.w, c.h, other, c.range));
+    EXPECT_FALSE(got == library_rgb32(i420, c.w, c.h, c.matrix, 1 - c.range));
+  }
+}
+
+TEST_F(ToolTest, Y4mOutputCarriesTheRangeItWasWrittenIn) {
+  tool::RgbImage white(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) std::memset(white.at(x, y), 255, 3);
+  tool::write_png(path("white.png"), white);
   write_bytes(path("full.y4m"), y4m_bytes(16, 8, 1, " XCOLORRANGE=FULL"));
-  Result png = run({"convert", path("full.y4m"), path("out.png"), "-q"});
-  ASSERT_EQ(png.status, 0) << png.err;
-  EXPECT_NE(png.err.find("full.y4m: note: the input says full range"), std::string::npos)
-      << png.err;
-  EXPECT_EQ(std::count(png.err.begin(), png.err.end(), '\n'), 1) << png.err;
-  // Copied to Y4M, the samples and the tag pass through: nothing to say.
-  Result y4m = run({"convert", path("full.y4m"), path("out.y4m"), "-q"});
-  ASSERT_EQ(y4m.status, 0) << y4m.err;
-  EXPECT_EQ(y4m.err, "");
-  EXPECT_NE(read_text(path("out.y4m")).find("XCOLORRANGE=FULL"), std::string::npos);
+  struct Case {
+    std::vector<std::string> args;
+    const char* tag;
+    int white_luma;  // -1: not a white picture
+  };
+  const Case cases[] = {
+      {{path("white.png")}, "XCOLORRANGE=LIMITED", 235},
+      {{path("white.png"), "--range", "full"}, "XCOLORRANGE=FULL", 255},
+      {{path("white.png"), "--range", "auto"}, "XCOLORRANGE=LIMITED", 235},
+      {{path("full.y4m")}, "XCOLORRANGE=FULL", -1},
+      {{path("full.y4m"), "--range", "limited"}, "XCOLORRANGE=LIMITED", -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"convert", c.args[0], path("out.y4m"), "-q"};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    SCOPED_TRACE(args[1] + (c.args.size() > 1 ? " " + c.args[2] : std::string()));
+    Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string y4m = read_text(path("out.y4m"));
+    const std::string header = y4m.substr(0, y4m.find('\n'));
+    EXPECT_NE(header.find(c.tag), std::string::npos) << header;
+    EXPECT_EQ(header.find("COLORRANGE"), header.rfind("COLORRANGE")) << header;  // one tag
+    if (c.white_luma >= 0) {
+      EXPECT_EQ(static_cast<uint8_t>(y4m[header.size() + 1 + 6]), c.white_luma);
+    }
+  }
+  // `info` reads the tag back, and names the matrix the size implies.
+  Result info = run({"info", path("full.y4m")});
+  EXPECT_NE(info.out.find("read as BT.601 full range"), std::string::npos) << info.out;
 }
 
 TEST_F(ToolTest, DefaultPaletteWritesPng) {
