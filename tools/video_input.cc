@@ -58,7 +58,6 @@ std::string matrix_name(AVColorSpace space) {
     case AVCOL_SPC_BT709:
       return "bt709";
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
       return "bt2020";
     case AVCOL_SPC_UNSPECIFIED:
       return "";

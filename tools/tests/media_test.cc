@@ -165,8 +165,16 @@ TEST_F(MediaTest, JpegDecodesInEverySubsamplingAndProgressive) {
     EXPECT_GT(tool::psnr(out, expected), 30.0);
   }
   // And through a YUV target, as a photo becomes a video frame.
+  // The YUV keeps the JPEG's full range, tagged, and reads back as full range.
   const Result y = run({"convert", path("in.jpg"), path("out.y4m"), "-q"});
-  EXPECT_EQ(y.status, 0) << y.err;
+  ASSERT_EQ(y.status, 0) << y.err;
+  const std::string y4m = read_text(path("out.y4m"));
+  EXPECT_NE(y4m.substr(0, y4m.find('\n')).find(" XCOLORRANGE=FULL"), std::string::npos);
+  const Result back = run({"convert", path("out.y4m"), path("back.png"), "-q"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const Result direct = run({"convert", path("in.jpg"), path("direct.png"), "-q"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_GT(tool::psnr(read_png_rgb(path("back.png")), read_png_rgb(path("direct.png"))), 35.0);
 }
 
 TEST_F(MediaTest, JpegOrientationIsApplied) {
