@@ -29,7 +29,10 @@ function(ck_add_vector_objects sub)
         add_library(ck_${sub}_${isa} OBJECT ${srcs})
         target_include_directories(ck_${sub}_${isa} PUBLIC ${PROJECT_SOURCE_DIR}/include
           ${PROJECT_SOURCE_DIR}/src)
-        target_compile_options(ck_${sub}_${isa} PRIVATE ${CK_LIBRARY_FLAGS} ${CK_ISA_FLAGS_${isa}})
+        # Always optimised: unoptimised builds would emit standard-library helpers and
+        # intrinsic wrappers as shared out-of-line copies, and the linker could then
+        # keep a wide-instruction copy for plain code.
+        target_compile_options(ck_${sub}_${isa} PRIVATE ${CK_LIBRARY_FLAGS} ${CK_ISA_FLAGS_${isa}} -O2)
         list(APPEND libs ck_${sub}_${isa})
       endif()
     endforeach()
