@@ -20,14 +20,17 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 # (the Debug one also builds); a part asked for explicitly fails with that line.
 hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
   -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON)
+# pkg-config finds nothing either (the GStreamer plugin looks for its packages with it).
+without_pkgconfig() { PKG_CONFIG_LIBDIR="$work/no-pkgconfig" "$@"; }
 for type in Debug Release RelWithDebInfo MinSizeRel; do
   echo "-- library alone, $type, no optional packages"
   log=$work/alone-$type.log
-  cmake -S "$source" -B "$work/alone-$type" -DCMAKE_BUILD_TYPE=$type "${hide[@]}" >"$log" 2>&1 ||
+  without_pkgconfig cmake -S "$source" -B "$work/alone-$type" -DCMAKE_BUILD_TYPE=$type "${hide[@]}" >"$log" 2>&1 ||
     { cat "$log"; fail "$type: configure failed without the optional packages"; }
   for line in "not building the tests: needs libgtest-dev" \
     "not building the benchmarks: needs libbenchmark-dev" \
-    "not building the command-line tool: needs libpng-dev libcli11-dev"; do
+    "not building the command-line tool: needs libpng-dev libcli11-dev" \
+    "not building the GStreamer plugin: needs libgstreamer1.0-dev"; do
     grep -q "$line" "$log" || { cat "$log"; fail "$type: no status line '$line'"; }
   done
 done
@@ -37,6 +40,10 @@ if cmake -S "$source" -B "$work/asked" -DCK_BUILD_TESTS=ON "${hide[@]}" >"$work/
   fail "CK_BUILD_TESTS=ON without GoogleTest configured"
 fi
 grep -q "needs libgtest-dev" "$work/asked.log" || { cat "$work/asked.log"; fail "no message naming libgtest-dev"; }
+if without_pkgconfig cmake -S "$source" -B "$work/asked-gst" -DCK_BUILD_GST=ON "${hide[@]}" >"$work/asked-gst.log" 2>&1; then
+  fail "CK_BUILD_GST=ON without GStreamer configured"
+fi
+grep -q "libgstreamer1.0-dev" "$work/asked-gst.log" || { cat "$work/asked-gst.log"; fail "no message naming libgstreamer1.0-dev"; }
 
 for via in package subdirectory fetchcontent; do
   echo "-- CMake, $via"
