@@ -30,7 +30,7 @@ bool aligned4(const void* p) noexcept { return (reinterpret_cast<uintptr_t>(p) &
 void copy_planes(const Layout& layout, uint8_t* const from[4], const int32_t from_stride[4],
                  uint8_t* const to[4], const int32_t to_stride[4]) noexcept {
   for (int32_t p = 0; p < layout.planes; ++p) {
-    const PlaneSpec& s = layout.plane[p];
+    const PlaneGeometry& s = layout.plane[p];
     const uint8_t* src = from[s.comp];
     uint8_t* dst = to[s.comp];
     for (int32_t r = 0; r < s.rows; ++r) {
@@ -102,7 +102,7 @@ bool Engine::frame_is_library_layout(const Side& side, const FrameView& v, Layou
   if (pitch < library_pitch(*side.format, side.width)) return false;
   *layout = library_layout(*side.format, side.width, side.height, pitch);
   for (int32_t p = 0; p < layout->planes; ++p) {
-    const PlaneSpec& s = layout->plane[p];
+    const PlaneGeometry& s = layout->plane[p];
     if (v.data[s.comp] != v.data[0] + s.offset || v.stride[s.comp] != s.pitch) return false;
   }
   return true;

@@ -33,7 +33,7 @@ const Format* const* all_formats() noexcept;
 
 // One plane of a frame: which GStreamer component (or, for packed formats, plane 0),
 // where it starts relative to the first plane, its pitch and extent.
-struct PlaneSpec {
+struct PlaneGeometry {
   int32_t comp;
   ptrdiff_t offset;
   int32_t pitch;
@@ -46,7 +46,7 @@ struct PlaneSpec {
 // height rounded up to even, as GStreamer lays them out.
 struct Layout {
   int32_t planes;
-  PlaneSpec plane[4];
+  PlaneGeometry plane[4];
   int32_t surface_height;
   size_t bytes;
 };

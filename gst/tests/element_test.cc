@@ -158,7 +158,7 @@ struct LibraryPicture {
       if (layout.plane[p].comp == c) return base() + layout.plane[p].offset;
     return nullptr;
   }
-  const ckgst::PlaneSpec& spec(int c) const {
+  const ckgst::PlaneGeometry& plane_geometry(int c) const {
     for (int32_t p = 0; p < layout.planes; ++p)
       if (layout.plane[p].comp == c) return layout.plane[p];
     return layout.plane[0];
@@ -184,7 +184,7 @@ int plane_comp(const GstVideoInfo& info, guint plane) {
 // Copies a frame in GStreamer's default layout into the library's layout, or back.
 void repack(const GstVideoInfo& info, Bytes& frame, LibraryPicture& pic, bool to_library) {
   for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
-    const ckgst::PlaneSpec& s = pic.spec(plane_comp(info, p));
+    const ckgst::PlaneGeometry& s = pic.plane_geometry(plane_comp(info, p));
     for (int32_t y = 0; y < s.rows; ++y) {
       uint8_t* g = frame.data() + GST_VIDEO_INFO_PLANE_OFFSET(&info, p) +
                    static_cast<ptrdiff_t>(y) * GST_VIDEO_INFO_PLANE_STRIDE(&info, p);
@@ -202,7 +202,7 @@ void repack(const GstVideoInfo& info, Bytes& frame, LibraryPicture& pic, bool to
 Bytes visible(const GstVideoInfo& info, LibraryPicture& pic) {
   Bytes out;
   for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
-    const ckgst::PlaneSpec& s = pic.spec(plane_comp(info, p));
+    const ckgst::PlaneGeometry& s = pic.plane_geometry(plane_comp(info, p));
     for (int32_t y = 0; y < s.rows; ++y) {
       const uint8_t* row = pic.base() + s.offset + static_cast<ptrdiff_t>(y) * s.pitch;
       out.insert(out.end(), row, row + s.row_bytes);
@@ -246,8 +246,8 @@ Bytes reference(const GstVideoInfo& in, const GstVideoInfo& out, Bytes frame, co
   if (sharpen && !fi.rgb) CkFilterPlaneUniform(ctx, src.base(), h, w, src.layout.plane[0].pitch, 1.0f);
   int32_t status = CkConvert(ctx, fo.ck, fi.ck, window_of(out, dst), window_of(in, src));
   if (status == CK_E_NO_CONVERTER) {
-    const PlanarSource ps{src.comp(0), src.comp(1), src.comp(2), w, h, src.spec(0).pitch, src.spec(1).pitch,
-                          src.spec(2).pitch, 0, 0, w, h};
+    const PlanarSource ps{src.comp(0), src.comp(1), src.comp(2), w, h, src.plane_geometry(0).pitch, src.plane_geometry(1).pitch,
+                          src.plane_geometry(2).pitch, 0, 0, w, h};
     status = CkConvertPlanar(ctx, fo.ck, window_of(out, dst), ps);
   }
   EXPECT_EQ(status, 0);
@@ -433,7 +433,7 @@ TEST(Element, TwoElementsKeepTheirOwnSettings) {
   // Back into GStreamer's layout, then through the second element's settings.
   size_t at = 0;
   for (int32_t p = 0; p < mid.layout.planes; ++p) {
-    const ckgst::PlaneSpec& sp = mid.layout.plane[p];
+    const ckgst::PlaneGeometry& sp = mid.layout.plane[p];
     for (int32_t y = 0; y < sp.rows; ++y, at += static_cast<size_t>(sp.row_bytes))
       std::memcpy(mid.base() + sp.offset + static_cast<ptrdiff_t>(y) * sp.pitch, once.data() + at,
                   static_cast<size_t>(sp.row_bytes));
