@@ -263,7 +263,8 @@ ColorSpace choose_color_space(const ColorDescription& input, const std::string& 
 }
 
 void Runner::set_color_space(const ColorSpace& space) {
-  if (CkSetColorSpace(context_.get(), space.matrix, space.range) != 0) {
+  if (CkSetColorSpace(context_.get(), space.matrix, space.range) != 0 ||
+      CkSetColorSpace(adjusted_.get(), space.matrix, space.range) != 0) {
     throw ToolError(subject_, "the library refuses the colour space " + space.describe(),
                     kExitUsage);
   }
@@ -282,6 +283,10 @@ Runner::Runner(Plan plan, Request request, std::string subject)
   context_.reset(CkContextClone(nullptr));
   if (!context_) throw ToolError(subject_, "out of memory for a conversion context");
   if (request_.chroma_mode) CkSetRgbToYuvChromaMode(context_.get(), *request_.chroma_mode);
+  adjusted_.reset(CkContextClone(context_.get()));
+  if (!adjusted_) throw ToolError(subject_, "out of memory for a conversion context");
+  CkSetColorAdjustments(adjusted_.get(), request_.adjust[0], request_.adjust[1], request_.adjust[2],
+                        request_.adjust[3]);
 }
 
 const Frame& Runner::run(const Frame& input) {
@@ -334,14 +339,9 @@ const Frame& Runner::run(const Frame& input) {
             out.width() != dw || out.height() != dh) {
           out = Frame(layout);
         }
-        if (st.source != COLOR_FORMAT_PLANES && !is_rgb(st.source)) {
-          if (st.adjusts) {
-            CkSetColorAdjustments(context_.get(), request_.adjust[0], request_.adjust[1],
-                                  request_.adjust[2], request_.adjust[3]);
-          } else {
-            CkSetColorAdjustments(context_.get(), 0, 0, 0, 0);
-          }
-        }
+        // The adjustments apply on one step only; the tables of both contexts were built
+        // once, up front.
+        CkContext* const ctx = st.adjusts ? adjusted_.get() : context_.get();
         SurfaceWindow dst, src;
         int32_t valid_w = dw, valid_h = dh;
         if (rgb_target) {
@@ -365,7 +365,7 @@ const Frame& Runner::run(const Frame& input) {
           dst = out.padded_window();
           src = cur->padded_window();
         }
-        const int32_t status = CkConvert(context_.get(), st.target, st.source, dst, src);
+        const int32_t status = CkConvert(ctx, st.target, st.source, dst, src);
         if (status != 0) {
           throw ToolError(subject_,
                           "the library cannot convert this " + std::to_string(cur->width()) + "x" +

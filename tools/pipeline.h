@@ -74,10 +74,11 @@ struct Plan {
 Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const Request& request,
                      const std::string& subject);
 
-// Runs a plan on frames through a context of its own, cloned from the library's default
-// context when the runner is made (so it has the palette installed then). Colour
-// adjustments are set on it around each step, so a chain may hold several converters
-// out of YUV; every conversion involving YUV uses the runner's colour space.
+// Runs a plan on frames through two contexts of its own, cloned from the library's
+// default context when the runner is made (so they have the palette installed then): a
+// neutral one, and one with the request's colour adjustments for the step that applies
+// them, so a chain may hold several converters out of YUV without rebuilding tables per
+// frame. Every conversion involving YUV uses the runner's colour space.
 class Runner {
  public:
   Runner(Plan plan, Request request, std::string subject);
@@ -96,7 +97,8 @@ class Runner {
   struct ContextFree {
     void operator()(CkContext* c) const { CkContextDestroy(c); }
   };
-  std::unique_ptr<CkContext, ContextFree> context_;
+  std::unique_ptr<CkContext, ContextFree> context_;   // neutral adjustments
+  std::unique_ptr<CkContext, ContextFree> adjusted_;  // the request's adjustments
   bool warned_filter_ = false;
 };
 
