@@ -56,24 +56,31 @@ bool valid_color_space(int32_t matrix, int32_t range) noexcept {
   return matrix_coefficients(matrix) != nullptr && range_scale(range) != nullptr;
 }
 
-// Luma: the weighted sum L of 8-bit R, G, B (each weight product rounded) scaled onto
-// the range's luma steps. Chroma: the colour difference over its full extent, scaled
-// onto the chroma steps and clamped, e.g. BT.601 limited
-// Cr = 128 + clamp(round(d (224 / 255) / 1.402), -112, 112).
+// Luma: the weighted sum L of 8-bit R, G, B in steps of 2^-luma_shift (each weight
+// product rounded once), scaled onto the range's luma steps with one rounding per
+// entry. Chroma: the colour difference, in the same steps, over its full extent,
+// scaled onto the chroma steps and clamped, e.g. BT.601 limited
+// Cr = 128 + clamp(round(d (224 / 255) / 1.402), -112, 112). BT.601 limited range keeps
+// whole steps, so its tables stay those the library has always used.
 void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
   const MatrixCoefficients& m = *matrix_coefficients(space.matrix);
   const RangeScale& r = *range_scale(space.range);
+  const bool whole_steps = &m == &kBt601 && space.range == kRangeLimited;
+  t.luma_shift = whole_steps ? 0 : kFineLumaShift;
+  const double unit = 1 << t.luma_shift;
+  const int32_t white = 255 << t.luma_shift;
   for (int32_t i = 0; i < 256; ++i) {
-    t.y_weight_r[i] = round_even(i * m.kr);
-    t.y_weight_g[i] = round_even(i * m.kg);
-    t.y_weight_b[i] = round_even(i * m.kb);
+    t.y_weight_r[i] = round_even(i * unit * m.kr);
+    t.y_weight_g[i] = round_even(i * unit * m.kg);
+    t.y_weight_b[i] = round_even(i * unit * m.kb);
   }
   // White must stay white: where the three rounded products of 255 do not add up to
-  // 255 (BT.709: 54 + 182 + 18), the product rounded furthest the wrong way takes the
-  // difference (BT.709: blue, 18.411 becomes 19). BT.601 already adds up.
+  // white (BT.709 in whole steps: 54 + 182 + 18), the product rounded furthest the
+  // wrong way takes the difference (there, blue: 18.411 becomes 19). BT.601 already
+  // adds up.
   ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
-  const double exact[3] = {255 * m.kr, 255 * m.kg, 255 * m.kb};
-  const int32_t missing = 255 - (t.y_weight_r[255] + t.y_weight_g[255] + t.y_weight_b[255]);
+  const double exact[3] = {white * m.kr, white * m.kg, white * m.kb};
+  const int32_t missing = white - (t.y_weight_r[255] + t.y_weight_g[255] + t.y_weight_b[255]);
   if (missing != 0) {
     int32_t pick = 0;
     for (int32_t c = 1; c < 3; ++c) {
@@ -84,13 +91,13 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
     }
     (*weights[pick])[255] += missing;
   }
-  const double y_scale = r.luma_steps / 255.0;
+  const double y_scale = r.luma_steps / 255.0 / unit;
   const auto luma_max = static_cast<int32_t>(r.luma_steps);
   for (int32_t j = 0; j < kYFromLumaSize; ++j) {
     t.y_from_luma[j] = std::min(round_even(j * y_scale), luma_max) + r.y_offset;
   }
-  const double cr_scale = (r.chroma_steps / 255.0) / m.r_extent;
-  const double cb_scale = (r.chroma_steps / 255.0) / m.b_extent;
+  const double cr_scale = (r.chroma_steps / 255.0) / m.r_extent / unit;
+  const double cb_scale = (r.chroma_steps / 255.0) / m.b_extent / unit;
   for (int32_t d = -kRgbYuvDifferenceRange; d <= kRgbYuvDifferenceRange; ++d) {
     const size_t at = static_cast<size_t>(d + kRgbYuvDifferenceRange);
     t.cr_storage[at] = std::clamp(round_even(d * cr_scale), r.chroma_min, r.chroma_max) + 128;

@@ -64,11 +64,17 @@ struct Palette {
   std::array<uint8_t, 4096> inverse_map;
 };
 
-// RGB to YUV. Per pixel L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B] (0..258) and
-// luma = y_from_luma[L]; per block the chroma tables are indexed by the signed mean of
-// R - L and B - L, which lies within +-kRgbYuvDifferenceRange for every matrix.
-inline constexpr int32_t kYFromLumaSize = 259;
-inline constexpr int32_t kRgbYuvDifferenceRange = 258;
+// RGB to YUV. Per pixel L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B], the weighted
+// sum in steps of 2^-luma_shift of an 8-bit value, and luma = y_from_luma[L]. Per block
+// the chroma tables are indexed by the signed mean of (R << luma_shift) - L and
+// (B << luma_shift) - L, in the same steps. BT.601 limited range keeps whole steps
+// (luma_shift 0, L in 0..255); every other colour space sums in quarter steps
+// (luma_shift 2, L in 0..1020), so that the three rounded weight products cost at most
+// 3/8 of a step instead of 3/2. Both index ranges hold for every colour space with
+// room to spare (the RGB-to-YUV table test checks them).
+inline constexpr int32_t kFineLumaShift = 2;
+inline constexpr int32_t kYFromLumaSize = (255 << kFineLumaShift) + 4;
+inline constexpr int32_t kRgbYuvDifferenceRange = 258 << kFineLumaShift;
 using DifferenceTable = std::array<int32_t, 2 * kRgbYuvDifferenceRange + 1>;
 struct RgbYuvTables {
   ColorTable y_weight_r;
@@ -77,6 +83,7 @@ struct RgbYuvTables {
   std::array<int32_t, kYFromLumaSize> y_from_luma;
   DifferenceTable cr_storage;
   DifferenceTable cb_storage;
+  int32_t luma_shift;   // 0 or kFineLumaShift
   int32_t chroma_mode;  // any value is stored; 0..2 are meaningful
 
   const int32_t* cr_from_r_minus_y() const noexcept { return &cr_storage[kRgbYuvDifferenceRange]; }

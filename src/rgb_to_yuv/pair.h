@@ -2,15 +2,15 @@
 // chroma mode, the rounding of the chroma average and whether an alpha plane is written.
 // Reads the RGB-to-YUV tables (and, for 8-bit sources, the palette) of a context.
 //
-// Per pixel: L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B] (0..255, the BT.601
-// weighted sum) and luma = y_from_luma[L]. Per 2 x 2 block, over the pixels the mode
-// selects: Cb = cb_from_b_minus_y[(sum B - sum L) / n] and Cr = cr_from_r_minus_y[(sum R -
-// sum L) / n], n = 4 or 2. The chroma uses the weighted sums L, not the stored luma
-// samples, so no studio-range rounding enters it. The division is a shift (rounding
+// Per pixel: L = y_weight_r[R] + y_weight_g[G] + y_weight_b[B] (the weighted sum, in
+// steps of 2^-luma_shift) and luma = y_from_luma[L]. Per 2 x 2 block, over the pixels
+// the mode selects: Cb = cb_from_b_minus_y[((sum B << luma_shift) - sum L) / n] and Cr
+// likewise from R, n = 4 or 2. The chroma uses the weighted sums L, not the stored luma
+// samples, so no luma-range rounding enters it. The division is a shift (rounding
 // toward minus infinity) for the planar converters and a truncating division for the
 // alpha converter: a difference sum of -3 over four pixels gives index -1 with the
-// shift and 0 with the division. Sums of n differences divided by n stay inside the
-// tables' -179..179 and -226..226.
+// shift and 0 with the division. The mean of n differences stays inside the tables'
+// index range (see core/context.h).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,7 @@ inline void rgb_to_yuv_rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t
   const RgbYuvTables& t = tables.rgb_yuv;
   const int32_t* const cb_from_b_minus_y = t.cb_from_b_minus_y();
   const int32_t* const cr_from_r_minus_y = t.cr_from_r_minus_y();
+  const int32_t luma_shift = t.luma_shift;
   const int32_t blocks = width / 2;
   for (int32_t i = 0; i < blocks; ++i) {
     const int32_t c = 2 * i;
@@ -97,6 +98,8 @@ inline void rgb_to_yuv_rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t
       sb = s00.b + s01.b + s10.b + s11.b;
       sl = s00.l + s01.l + s10.l + s11.l;
     }
+    sr <<= luma_shift;
+    sb <<= luma_shift;
     cb[i] = static_cast<uint8_t>(cb_from_b_minus_y[detail::chroma_index<kShift, kRound>(sb - sl)]);
     cr[i] = static_cast<uint8_t>(cr_from_r_minus_y[detail::chroma_index<kShift, kRound>(sr - sl)]);
   }

@@ -60,6 +60,14 @@ struct Model {
   }
 };
 
+// RGB to YUV luma stays within 1.5 steps of the model, except in BT.601 limited range:
+// it keeps the tables the library has always had, which round each weight product to a
+// whole step, so up to 1.5 steps of the weighted sum, scaled by 219 / 255, plus the
+// final rounding: 1.77 steps at worst. The other spaces sum in quarter steps.
+double luma_limit(const Space& s) {
+  return s.kr == k601r && s.range == CK_RANGE_LIMITED ? 1.78 : 1.5;
+}
+
 struct ContextDeleter {
   void operator()(CkContext* c) const { CkContextDestroy(c); }
 };
@@ -174,14 +182,36 @@ TEST_P(ColorSpaces, RgbToYuvFollowsTheStandard) {
                              double(out.v()[by * bw + bx])};
       for (int c = 0; c < 3; ++c) err[c].add(got[c] - want[c]);
     }
-  // Luma rounds each of the three weight products before the sum is scaled onto the
-  // range (the BT.601 limited tables, kept byte for byte, work so): up to 1.5 steps of
-  // the sum plus the final rounding, 1.8 steps at worst in limited range.
-  const double luma_limit = 1.85;
   for (int c = 0; c < 3; ++c) {
-    EXPECT_LE(err[c].max, c == 0 ? luma_limit : 1.5) << "plane " << c;
+    EXPECT_LE(err[c].max, c == 0 ? luma_limit(s) : 1.5) << "plane " << c;
     EXPECT_LE(std::fabs(err[c].bias()), 0.25) << "plane " << c;
   }
+}
+
+// Luma of every 8-bit colour, one picture per red level holding every green and blue,
+// within the luma limit of the model and without bias.
+TEST_P(ColorSpaces, RgbToYuvLumaOfEveryColor) {
+  const Space s = GetParam();
+  const ContextPtr ctx = context_for(s);
+  const Model m(s);
+  const int32_t w = 256, h = 256;
+  std::vector<uint32_t> rgb(static_cast<size_t>(w) * h);
+  I420 out(w, h);
+  const SurfaceWindow src{rgb.data(), w, h, w * 4, 0, 0, w, h};
+  Errors err;
+  for (uint32_t r = 0; r < 256; ++r) {
+    for (uint32_t g = 0; g < 256; ++g)
+      for (uint32_t b = 0; b < 256; ++b) rgb[g * w + b] = r << 16 | g << 8 | b;
+    ASSERT_EQ(CkConvert(ctx.get(), COLOR_FORMAT_I420, COLOR_FORMAT_RGB32, out.window(), src), 0);
+    for (int32_t g = 0; g < 256; ++g)
+      for (int32_t b = 0; b < 256; ++b) {
+        double want[3];
+        m.to_yuv(r, g, b, want);
+        err.add(out.y()[g * w + b] - want[0]);
+      }
+  }
+  EXPECT_LE(err.max, luma_limit(s));
+  EXPECT_LE(std::fabs(err.bias()), 0.25);
 }
 
 // Range end points are exact: grey black and white in both directions.

@@ -1,8 +1,11 @@
 // The set-up tables: clip tables, RGB-to-YUV tables and the chroma mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "color/space.h"
 #include "core/setup.h"
 #include "core/tables.h"
 
@@ -40,6 +43,49 @@ TEST(RgbToYuvTables, StudioRangeEndsAndBt601Weights) {
     EXPECT_EQ(y_weight_g[i], std::nearbyint(i * 0.587)) << i;
   }
   EXPECT_EQ(y_weight_r[128], 38);  // 38.272
+}
+
+// In every colour space: BT.601 limited range alone sums luma in whole steps; any
+// colour's weighted sum indexes y_from_luma inside its bounds, black and white land on
+// the range's ends, and the mean of any colour differences indexes the chroma tables
+// inside their bounds.
+TEST(RgbToYuvTables, EveryIndexStaysInsideTheTablesInEveryColorSpace) {
+  for (int32_t matrix : {kMatrixBt709, kMatrixFcc, kMatrixBt470bg, kMatrixBt601, kMatrixSmpte240,
+                         kMatrixBt2020}) {
+    for (int32_t range : {kRangeLimited, kRangeFull}) {
+      SCOPED_TRACE(testing::Message() << "matrix " << matrix << " range " << range);
+      RgbYuvTables t{};
+      build_rgb_to_yuv_tables(t, {matrix, range});
+      const bool bt601 = matrix == kMatrixBt601 || matrix == kMatrixBt470bg;
+      const int32_t s = bt601 && range == kRangeLimited ? 0 : kFineLumaShift;
+      ASSERT_EQ(t.luma_shift, s);
+      const ColorTable* w[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+      int32_t lo[3], hi[3];
+      for (int32_t c = 0; c < 3; ++c) {
+        const auto [a, b] = std::minmax_element(w[c]->begin(), w[c]->end());
+        lo[c] = *a;
+        hi[c] = *b;
+      }
+      EXPECT_GE(lo[0] + lo[1] + lo[2], 0);
+      EXPECT_LT(hi[0] + hi[1] + hi[2], kYFromLumaSize);
+      const int32_t white = 255 << s;
+      EXPECT_EQ((*w[0])[255] + (*w[1])[255] + (*w[2])[255], white);
+      EXPECT_EQ(t.y_from_luma[0], range == kRangeLimited ? 16 : 0);
+      EXPECT_EQ(t.y_from_luma[white], range == kRangeLimited ? 235 : 255);
+      // (X << s) - L over every colour, X red (c 0) or blue (c 2).
+      for (int32_t c : {0, 2}) {
+        int32_t own_lo = INT32_MAX, own_hi = INT32_MIN;
+        for (int32_t i = 0; i < 256; ++i) {
+          own_lo = std::min(own_lo, (i << s) - (*w[c])[i]);
+          own_hi = std::max(own_hi, (i << s) - (*w[c])[i]);
+        }
+        const int32_t others_lo = lo[0] + lo[1] + lo[2] - lo[c];
+        const int32_t others_hi = hi[0] + hi[1] + hi[2] - hi[c];
+        EXPECT_GE(own_lo - others_hi, -kRgbYuvDifferenceRange) << "channel " << c;
+        EXPECT_LE(own_hi - others_lo, kRgbYuvDifferenceRange) << "channel " << c;
+      }
+    }
+  }
 }
 
 TEST(ChromaMode, StoresAnyValueAndReturnsThePrevious) {
