@@ -1,8 +1,11 @@
-// chromakit_accuracy: how exact each side's BT.601 studio-range conversions are.
-// Pictures go to I420 by the exact double-precision forward conversion (rounded),
-// then back to RGB by us and by each peer; each result is compared with the exact
+// chromakit_accuracy: how exact each side's colour conversions are, in every colour
+// space the library knows (BT.601, BT.709, BT.2020, FCC and SMPTE 240M matrices, limited
+// and full range). Pictures go to I420 by the exact double-precision forward conversion
+// of the space (rounded), then back to RGB by us (through a context in that space) and
+// by each peer that has a call for the space; each result is compared with the exact
 // inverse of those same I420 samples. Likewise RGB -> I420 against the exact forward
-// conversion. Builds on picture.h, peers.h and entries.h.
+// conversion. Then, in BT.601 studio range, more peer settings, 16-bit output and the
+// conversions with one right answer. Builds on picture.h, peers.h and entries.h.
 //
 // Usage: chromakit_accuracy [PICTURE|DIRECTORY ...]
 // Always the built-in synthetic pictures, then each photograph given (PNG, JPEG or
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +54,9 @@ std::string fmt(const char* f, double v) {
   return buf;
 }
 
-// ---- YUV -> RGB: every side writes R G B bytes (w * h * 3) from the I420 frame.
+// ---- Sides. Each converts for one colour standard, or has no call for it (no entry).
+// "Every flag" adds the peer settings that matter less (swscale without accurate
+// rounding, other filters), for the detailed BT.601 tables.
 
 struct I420Input {
   I420Layout layout;
@@ -60,7 +66,58 @@ struct I420Input {
   const uint8_t* v() const { return buf.data() + layout.v_offset; }
 };
 
+// Our conversions through a context in the standard's colour space.
+struct ContextFree {
+  void operator()(CkContext* c) const { CkContextDestroy(c); }
+};
+using ContextPtr = std::shared_ptr<CkContext>;
+ContextPtr context_for(const Standard& s) {
+  ContextPtr ctx(CkContextCreate(), ContextFree());
+  if (ctx && CkSetColorSpace(ctx.get(), s.matrix, s.range) != 0) ctx.reset();
+  return ctx;
+}
+
+#if CK_HAVE_LIBYUV
+// libyuv's constant set for the standard's YUV-to-RGB conversion; null when it has none.
+const libyuv::YuvConstants* libyuv_constants(const Standard& s) {
+  const bool full = s.range == CK_RANGE_FULL;
+  switch (s.matrix) {
+    case CK_MATRIX_BT601:
+      return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    case CK_MATRIX_BT709:
+      return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+    case CK_MATRIX_BT2020_NCL:
+      return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+    default:
+      return nullptr;
+  }
+}
+#endif
+
+#if CK_HAVE_SWSCALE
+// A swscale context whose YUV side is in the standard's colour space (H.273 matrix
+// codes are swscale's SWS_CS_* values) and whose RGB side is full range.
+SwsPtr sws_for(const Standard& s, int w, int h, AVPixelFormat src, AVPixelFormat dst, int flags,
+               bool yuv_source) {
+  SwsPtr c = make_sws(w, h, src, w, h, dst, flags);
+  if (!c) return c;
+  const int* yuv = sws_getCoefficients(s.matrix);
+  const int* rgb = sws_getCoefficients(SWS_CS_DEFAULT);
+  const int range = s.range == CK_RANGE_FULL ? 1 : 0;
+  const int ok = yuv_source
+                     ? sws_setColorspaceDetails(c.get(), yuv, range, rgb, 1, 0, 1 << 16, 1 << 16)
+                     : sws_setColorspaceDetails(c.get(), rgb, 1, yuv, range, 0, 1 << 16, 1 << 16);
+  if (ok < 0) c.reset();
+  return c;
+}
+#endif
+
+// YUV -> RGB: every side writes R G B bytes (w * h * 3) from the I420 frame.
 using ToRgb = std::function<bool(const I420Input&, std::vector<uint8_t>& rgb)>;
+struct RgbSide {
+  std::string name;
+  ToRgb run;
+};
 
 // Unpacks a 32-bit frame with bytes B G R x into R G B.
 void unpack_bgrx(const uint8_t* src, int w, int h, int pitch, std::vector<uint8_t>& rgb) {
@@ -75,43 +132,42 @@ void unpack_bgrx(const uint8_t* src, int w, int h, int pitch, std::vector<uint8_
     }
 }
 
-struct RgbSide {
-  std::string name;
-  ToRgb run;  // empty when the side is not available
-};
-
-std::vector<RgbSide> rgb_sides() {
+std::vector<RgbSide> rgb_sides(const Standard& s, bool every_flag) {
   std::vector<RgbSide> sides;
-  sides.push_back({"ours: i420_to_rgb32", nullptr});
-  if (i420_to_rgb32) {
-    sides.back().run = [](const I420Input& in, std::vector<uint8_t>& rgb) {
-      const int w = in.layout.w, h = in.layout.h;
-      Buffer dst(static_cast<size_t>(w) * h * 4);
-      const SurfaceWindow s = whole_window(in.buf.data(), w, h, in.layout.pitch);
-      if (i420_to_rgb32(whole_window(dst.data(), w, h, w * 4), s) != 0) return false;
-      unpack_bgrx(dst.data(), w, h, w * 4, rgb);
-      return true;
-    };
-  }
-#if CK_HAVE_LIBYUV
-  sides.push_back({"libyuv: I420ToARGB", [](const I420Input& in, std::vector<uint8_t>& rgb) {
-                     const int w = in.layout.w, h = in.layout.h, cp = in.layout.chroma_pitch();
+  sides.push_back({"ours: CkConvert I420 -> RGB32", [s](const I420Input& in, std::vector<uint8_t>& rgb) {
+                     const ContextPtr ctx = context_for(s);
+                     const int w = in.layout.w, h = in.layout.h;
                      Buffer dst(static_cast<size_t>(w) * h * 4);
-                     if (libyuv::I420ToARGB(in.y(), in.layout.pitch, in.u(), cp, in.v(), cp,
-                                            dst.data(), w * 4, w, h) != 0)
+                     const SurfaceWindow src = whole_window(in.buf.data(), w, h, in.layout.pitch);
+                     if (!ctx || CkConvert(ctx.get(), COLOR_FORMAT_RGB32, COLOR_FORMAT_I420,
+                                           whole_window(dst.data(), w, h, w * 4), src) != 0)
                        return false;
                      unpack_bgrx(dst.data(), w, h, w * 4, rgb);
                      return true;
                    }});
-#endif
-#if CK_HAVE_SWSCALE
-  for (int flags : {SWS_POINT, SWS_POINT | SWS_ACCURATE_RND}) {
-    const std::string name = std::string("swscale: YUV420P -> BGRA, point") +
-                             (flags & SWS_ACCURATE_RND ? " + accurate_rnd" : "");
-    sides.push_back({name, [flags](const I420Input& in, std::vector<uint8_t>& rgb) {
+#if CK_HAVE_LIBYUV
+  if (const libyuv::YuvConstants* k = libyuv_constants(s)) {
+    sides.push_back({"libyuv: I420ToARGBMatrix", [k](const I420Input& in, std::vector<uint8_t>& rgb) {
                        const int w = in.layout.w, h = in.layout.h, cp = in.layout.chroma_pitch();
                        Buffer dst(static_cast<size_t>(w) * h * 4);
-                       SwsPtr c = make_sws(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, flags);
+                       if (libyuv::I420ToARGBMatrix(in.y(), in.layout.pitch, in.u(), cp, in.v(), cp,
+                                                    dst.data(), w * 4, k, w, h) != 0)
+                         return false;
+                       unpack_bgrx(dst.data(), w, h, w * 4, rgb);
+                       return true;
+                     }});
+  }
+#endif
+#if CK_HAVE_SWSCALE
+  std::vector<int> flags = {SWS_POINT | SWS_ACCURATE_RND};
+  if (every_flag) flags.insert(flags.begin(), SWS_POINT);
+  for (const int f : flags) {
+    const std::string name = std::string("swscale: YUV420P -> BGRA, point") +
+                             (f & SWS_ACCURATE_RND ? " + accurate_rnd" : "");
+    sides.push_back({name, [s, f](const I420Input& in, std::vector<uint8_t>& rgb) {
+                       const int w = in.layout.w, h = in.layout.h, cp = in.layout.chroma_pitch();
+                       Buffer dst(static_cast<size_t>(w) * h * 4);
+                       SwsPtr c = sws_for(s, w, h, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA, f, true);
                        if (!c) return false;
                        const uint8_t* const src[4] = {in.y(), in.u(), in.v(), nullptr};
                        const int src_stride[4] = {in.layout.pitch, cp, cp, 0};
@@ -127,15 +183,77 @@ std::vector<RgbSide> rgb_sides() {
   return sides;
 }
 
+// RGB -> I420: every side writes an I420 buffer in the one-buffer layout.
+using ToI420 = std::function<bool(const RgbPicture&, const I420Layout&, uint8_t* dst)>;
+struct YuvSide {
+  std::string name;
+  ToI420 run;
+};
+
+Buffer rgb32_of(const RgbPicture& pic) {
+  Buffer b(static_cast<size_t>(pic.w) * pic.h * 4);
+  store_rgb32(pic, b.data(), pic.w * 4);
+  return b;
+}
+
+std::vector<YuvSide> yuv_sides(const Standard& s, bool every_flag) {
+  std::vector<YuvSide> sides;
+  sides.push_back({"ours: CkConvert RGB32 -> I420 (chroma mode 0)",
+                   [s](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
+                     const ContextPtr ctx = context_for(s);
+                     const Buffer src = rgb32_of(pic);
+                     return ctx && CkConvert(ctx.get(), COLOR_FORMAT_I420, COLOR_FORMAT_RGB32,
+                                             whole_window(dst, l.w, l.h, l.pitch),
+                                             whole_window(src.data(), pic.w, pic.h, pic.w * 4)) == 0;
+                   }});
+#if CK_HAVE_LIBYUV
+  // libyuv converts RGB to YUV in BT.601 only: studio range, or full range as JPEG.
+  if (s.matrix == CK_MATRIX_BT601) {
+    const bool full = s.range == CK_RANGE_FULL;
+    sides.push_back({full ? "libyuv: ARGBToJ420" : "libyuv: ARGBToI420",
+                     [full](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
+                       const Buffer src = rgb32_of(pic);
+                       const int cp = l.chroma_pitch();
+                       return (full ? libyuv::ARGBToJ420 : libyuv::ARGBToI420)(
+                                  src.data(), pic.w * 4, dst, l.pitch, dst + l.u_offset, cp,
+                                  dst + l.v_offset, cp, pic.w, pic.h) == 0;
+                     }});
+  }
+#endif
+#if CK_HAVE_SWSCALE
+  std::vector<int> flags = {SWS_BILINEAR | SWS_ACCURATE_RND};
+  if (every_flag) flags.insert(flags.begin(), {SWS_BILINEAR, SWS_POINT});
+  for (const int f : flags) {
+    std::string name = std::string("swscale: BGRA -> YUV420P, ") + sws_filter_name(f);
+    if (f & SWS_ACCURATE_RND) name += " + accurate_rnd";
+    sides.push_back({name, [s, f](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
+                       const Buffer src = rgb32_of(pic);
+                       SwsPtr c = sws_for(s, pic.w, pic.h, AV_PIX_FMT_BGRA, AV_PIX_FMT_YUV420P, f,
+                                          false);
+                       if (!c) return false;
+                       const uint8_t* const in[4] = {src.data(), nullptr, nullptr, nullptr};
+                       const int in_stride[4] = {pic.w * 4, 0, 0, 0};
+                       uint8_t* const planes[4] = {dst, dst + l.u_offset, dst + l.v_offset, nullptr};
+                       const int cp = l.chroma_pitch();
+                       const int stride[4] = {l.pitch, cp, cp, 0};
+                       return sws_scale(c.get(), in, in_stride, 0, pic.h, planes, stride) > 0;
+                     }});
+  }
+#endif
+  return sides;
+}
+
+// ---- Tables: one per direction and picture, a group of rows per colour standard.
+
 // The exact inverse of the I420 samples, chroma repeated over its 2 x 2 block (the
 // siting every side uses at 1:1), clamped to 0..255 but not rounded.
-std::vector<double> exact_rgb_of(const I420Input& in) {
+std::vector<double> exact_rgb_of(const I420Input& in, const Standard& s) {
   const int w = in.layout.w, h = in.layout.h, cp = in.layout.chroma_pitch();
   std::vector<double> ref(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       double rgb[3];
-      exact_inverse(in.y()[static_cast<size_t>(y) * in.layout.pitch + x],
+      exact_inverse(s, in.y()[static_cast<size_t>(y) * in.layout.pitch + x],
                     in.u()[static_cast<size_t>(y / 2) * cp + x / 2],
                     in.v()[static_cast<size_t>(y / 2) * cp + x / 2], rgb);
       for (int c = 0; c < 3; ++c)
@@ -144,149 +262,108 @@ std::vector<double> exact_rgb_of(const I420Input& in) {
   return ref;
 }
 
-void print_rgb_row(const std::string& name, const Stat (&s)[3]) {
-  std::printf("| %s |", name.c_str());
-  for (const Stat& c : s)
+// The picture in the standard's I420, from its exact forward conversion, rounded.
+I420Input exact_input(const RgbPicture& pic, const Standard& s) {
+  I420Input in;
+  in.layout = i420_layout(pic.w, pic.h);
+  in.buf = Buffer(in.layout.bytes);
+  store_i420(exact_i420(pic, s), in.buf.data(), in.layout);
+  return in;
+}
+
+void print_row(const Standard& s, const std::string& name, const Stat (&st)[3]) {
+  std::printf("| %s | %s |", s.name.c_str(), name.c_str());
+  for (const Stat& c : st)
     std::printf(" %s | %s | %s | %s |", fmt("%.2f", c.max).c_str(), fmt("%.3f", c.mean()).c_str(),
                 fmt("%+.3f", c.bias()).c_str(), fmt("%.2f", c.psnr()).c_str());
   std::printf("\n");
 }
 
-void yuv_to_rgb_table(const RgbPicture& pic) {
-  I420Input in;
-  in.layout = i420_layout(pic.w, pic.h);
-  in.buf = Buffer(in.layout.bytes);
-  store_i420(exact_i420(pic), in.buf.data(), in.layout);
-  const std::vector<double> ref = exact_rgb_of(in);
+void print_header(const char* planes) {
+  std::printf("| space | side |");
+  for (const char* p = planes; *p; ++p)
+    std::printf(" %c max | %c mean | %c bias | %c PSNR |", *p, *p, *p, *p);
+  std::printf("\n|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+}
 
-  std::printf("\n### I420 -> RGB, %s %dx%d (error in 8-bit steps against the exact inverse)\n\n",
+const char* const kExactRow = "exact, rounded to 8 bits (the best any 8-bit output can do)";
+
+void yuv_to_rgb_table(const RgbPicture& pic, const std::vector<Standard>& standards,
+                      bool every_flag) {
+  std::printf("\n##### I420 -> RGB, %s %dx%d (error in 8-bit steps against the exact inverse)\n\n",
               pic.name.c_str(), pic.w, pic.h);
-  std::printf(
-      "| side | R max | R mean | R bias | R PSNR | G max | G mean | G bias | G PSNR "
-      "| B max | B mean | B bias | B PSNR |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  {
-    Stat s[3];
-    for (size_t i = 0; i < ref.size(); ++i) s[i % 3].add(std::nearbyint(ref[i]) - ref[i]);
-    print_rgb_row("exact, rounded to 8 bits (the best any 8-bit output can do)", s);
-  }
+  print_header("RGB");
   std::vector<uint8_t> rgb;
-  for (const RgbSide& side : rgb_sides()) {
-    if (!side.run || !side.run(in, rgb)) {
-      std::printf("| %s | n/a ||||||||||||\n", side.name.c_str());
-      continue;
+  for (const Standard& s : standards) {
+    const I420Input in = exact_input(pic, s);
+    const std::vector<double> ref = exact_rgb_of(in, s);
+    {
+      Stat st[3];
+      for (size_t i = 0; i < ref.size(); ++i) st[i % 3].add(std::nearbyint(ref[i]) - ref[i]);
+      print_row(s, kExactRow, st);
     }
-    Stat s[3];
-    for (size_t i = 0; i < ref.size(); ++i) s[i % 3].add(rgb[i] - ref[i]);
-    print_rgb_row(side.name, s);
-  }
-}
-
-// ---- RGB -> I420: every side writes an I420 buffer in the one-buffer layout.
-
-using ToI420 = std::function<bool(const RgbPicture&, const I420Layout&, uint8_t* dst)>;
-struct YuvSide {
-  std::string name;
-  ToI420 run;
-};
-
-std::vector<YuvSide> yuv_sides() {
-  std::vector<YuvSide> sides;
-  auto rgb32_of = [](const RgbPicture& pic) {
-    Buffer b(static_cast<size_t>(pic.w) * pic.h * 4);
-    store_rgb32(pic, b.data(), pic.w * 4);
-    return b;
-  };
-  sides.push_back({"ours: rgb32_to_yuv420 (chroma mode 0)", nullptr});
-  if (rgb32_to_yuv420) {
-    sides.back().run = [rgb32_of](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
-      const Buffer src = rgb32_of(pic);
-      SetRgbToYuvChromaMode(0);
-      return rgb32_to_yuv420(whole_window(dst, l.w, l.h, l.pitch),
-                             whole_window(src.data(), pic.w, pic.h, pic.w * 4)) == 0;
-    };
-  }
-#if CK_HAVE_LIBYUV
-  sides.push_back(
-      {"libyuv: ARGBToI420", [rgb32_of](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
-         const Buffer src = rgb32_of(pic);
-         const int cp = l.chroma_pitch();
-         return libyuv::ARGBToI420(src.data(), pic.w * 4, dst, l.pitch, dst + l.u_offset, cp,
-                                   dst + l.v_offset, cp, pic.w, pic.h) == 0;
-       }});
-#endif
-#if CK_HAVE_SWSCALE
-  for (int flags : {SWS_BILINEAR, SWS_POINT, SWS_BILINEAR | SWS_ACCURATE_RND}) {
-    std::string name = std::string("swscale: BGRA -> YUV420P, ") + sws_filter_name(flags);
-    if (flags & SWS_ACCURATE_RND) name += " + accurate_rnd";
-    sides.push_back(
-        {name, [rgb32_of, flags](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
-           const Buffer src = rgb32_of(pic);
-           SwsPtr c =
-               make_sws(pic.w, pic.h, AV_PIX_FMT_BGRA, pic.w, pic.h, AV_PIX_FMT_YUV420P, flags);
-           if (!c) return false;
-           const uint8_t* const in[4] = {src.data(), nullptr, nullptr, nullptr};
-           const int in_stride[4] = {pic.w * 4, 0, 0, 0};
-           uint8_t* const planes[4] = {dst, dst + l.u_offset, dst + l.v_offset, nullptr};
-           const int cp = l.chroma_pitch();
-           const int stride[4] = {l.pitch, cp, cp, 0};
-           return sws_scale(c.get(), in, in_stride, 0, pic.h, planes, stride) > 0;
-         }});
-  }
-#endif
-  return sides;
-}
-
-void rgb_to_yuv_table(const RgbPicture& pic) {
-  const ExactI420 exact = exact_i420(pic);
-  const I420Layout l = i420_layout(pic.w, pic.h);
-  const int cw = pic.w / 2, ch = pic.h / 2;
-  auto compare = [&](const std::function<double(int plane, int x, int y)>& sample, Stat(&s)[3]) {
-    for (int y = 0; y < pic.h; ++y)
-      for (int x = 0; x < pic.w; ++x)
-        s[0].add(sample(0, x, y) - exact.y[static_cast<size_t>(y) * pic.w + x]);
-    for (int y = 0; y < ch; ++y)
-      for (int x = 0; x < cw; ++x) {
-        s[1].add(sample(1, x, y) - exact.cb[static_cast<size_t>(y) * cw + x]);
-        s[2].add(sample(2, x, y) - exact.cr[static_cast<size_t>(y) * cw + x]);
+    for (const RgbSide& side : rgb_sides(s, every_flag)) {
+      if (!side.run(in, rgb)) {
+        std::printf("| %s | %s | n/a ||||||||||||\n", s.name.c_str(), side.name.c_str());
+        continue;
       }
-  };
+      Stat st[3];
+      for (size_t i = 0; i < ref.size(); ++i) st[i % 3].add(rgb[i] - ref[i]);
+      print_row(s, side.name, st);
+    }
+  }
+}
 
+void rgb_to_yuv_table(const RgbPicture& pic, const std::vector<Standard>& standards,
+                      bool every_flag) {
   std::printf(
-      "\n### RGB -> I420, %s %dx%d (error in 8-bit steps against the exact forward "
+      "\n##### RGB -> I420, %s %dx%d (error in 8-bit steps against the exact forward "
       "conversion, chroma of each 2 x 2 block from its mean)\n\n",
       pic.name.c_str(), pic.w, pic.h);
-  std::printf(
-      "| side | Y max | Y mean | Y bias | Y PSNR | U max | U mean | U bias | U PSNR "
-      "| V max | V mean | V bias | V PSNR |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  {
-    Stat s[3];
-    compare(
-        [&](int plane, int x, int y) {
-          const std::vector<double>& p = plane == 0 ? exact.y : plane == 1 ? exact.cb : exact.cr;
-          const int pw = plane == 0 ? pic.w : cw;
-          return std::nearbyint(p[static_cast<size_t>(y) * pw + x]);
-        },
-        s);
-    print_rgb_row("exact, rounded to 8 bits (the best any 8-bit output can do)", s);
-  }
-  for (const YuvSide& side : yuv_sides()) {
-    Buffer dst(l.bytes);
-    if (!side.run || !side.run(pic, l, dst.data())) {
-      std::printf("| %s | n/a ||||||||||||\n", side.name.c_str());
-      continue;
+  print_header("YUV");
+  const I420Layout l = i420_layout(pic.w, pic.h);
+  const int cw = pic.w / 2, ch = pic.h / 2;
+  for (const Standard& s : standards) {
+    const ExactI420 exact = exact_i420(pic, s);
+    auto compare = [&](const std::function<double(int plane, int x, int y)>& sample,
+                       Stat(&st)[3]) {
+      for (int y = 0; y < pic.h; ++y)
+        for (int x = 0; x < pic.w; ++x)
+          st[0].add(sample(0, x, y) - exact.y[static_cast<size_t>(y) * pic.w + x]);
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          st[1].add(sample(1, x, y) - exact.cb[static_cast<size_t>(y) * cw + x]);
+          st[2].add(sample(2, x, y) - exact.cr[static_cast<size_t>(y) * cw + x]);
+        }
+    };
+    {
+      Stat st[3];
+      compare(
+          [&](int plane, int x, int y) {
+            const std::vector<double>& p = plane == 0 ? exact.y : plane == 1 ? exact.cb : exact.cr;
+            const int pw = plane == 0 ? pic.w : cw;
+            return std::nearbyint(p[static_cast<size_t>(y) * pw + x]);
+          },
+          st);
+      print_row(s, kExactRow, st);
     }
-    Stat s[3];
-    const uint8_t* d = dst.data();
-    compare(
-        [&](int plane, int x, int y) -> double {
-          if (plane == 0) return d[static_cast<size_t>(y) * l.pitch + x];
-          const size_t at = static_cast<size_t>(y) * l.chroma_pitch() + x;
-          return d[(plane == 1 ? l.u_offset : l.v_offset) + at];
-        },
-        s);
-    print_rgb_row(side.name, s);
+    for (const YuvSide& side : yuv_sides(s, every_flag)) {
+      Buffer dst(l.bytes);
+      if (!side.run(pic, l, dst.data())) {
+        std::printf("| %s | %s | n/a ||||||||||||\n", s.name.c_str(), side.name.c_str());
+        continue;
+      }
+      Stat st[3];
+      const uint8_t* d = dst.data();
+      compare(
+          [&](int plane, int x, int y) -> double {
+            if (plane == 0) return d[static_cast<size_t>(y) * l.pitch + x];
+            const size_t at = static_cast<size_t>(y) * l.chroma_pitch() + x;
+            return d[(plane == 1 ? l.u_offset : l.v_offset) + at];
+          },
+          st);
+      print_row(s, side.name, st);
+    }
   }
 }
 
@@ -298,11 +375,8 @@ void rgb_to_yuv_table(const RgbPicture& pic) {
 // accuracy over an area, which the 4 x 4 block means show.
 
 void rgb565_table(const RgbPicture& pic) {
-  I420Input in;
-  in.layout = i420_layout(pic.w, pic.h);
-  in.buf = Buffer(in.layout.bytes);
-  store_i420(exact_i420(pic), in.buf.data(), in.layout);
-  const std::vector<double> ref = exact_rgb_of(in);
+  const I420Input in = exact_input(pic, kBt601Limited);
+  const std::vector<double> ref = exact_rgb_of(in, kBt601Limited);
   const int w = pic.w, h = pic.h;
   [[maybe_unused]] const int cp = in.layout.chroma_pitch();
   using To565 = std::function<bool(const I420Input&, uint8_t* dst)>;
@@ -347,7 +421,7 @@ void rgb565_table(const RgbPicture& pic) {
   std::memset(grey.buf.data() + in.layout.u_offset, 128, in.layout.bytes - in.layout.u_offset);
 
   std::printf(
-      "\n### I420 -> RGB565, %s %dx%d (error in 8-bit steps against the exact inverse)"
+      "\n##### I420 -> RGB565, %s %dx%d (error in 8-bit steps against the exact inverse)"
       "\n\n",
       pic.name.c_str(), w, h);
   std::printf(
@@ -431,17 +505,14 @@ void print_exact_rows(const char* conversion, const std::vector<uint8_t>& expect
 
 void exact_table(const RgbPicture& pic) {
   const int w = pic.w, h = pic.h;
-  I420Input in;
-  in.layout = i420_layout(w, h);
-  in.buf = Buffer(in.layout.bytes);
-  store_i420(exact_i420(pic), in.buf.data(), in.layout);
+  const I420Input in = exact_input(pic, kBt601Limited);
   const I420Layout& l = in.layout;
   const int cp = l.chroma_pitch();
   [[maybe_unused]] const uint8_t* const planes_in[4] = {in.y(), in.u(), in.v(), nullptr};
   [[maybe_unused]] const int strides_in[4] = {l.pitch, cp, cp, 0};
   const SurfaceWindow src_window = whole_window(in.buf.data(), w, h, l.pitch);
 
-  std::printf("\n### Conversions with one right answer, %s %dx%d\n\n", pic.name.c_str(), w, h);
+  std::printf("\n##### Conversions with one right answer, %s %dx%d\n\n", pic.name.c_str(), w, h);
   std::printf(
       "| conversion | side | bytes differing from the definition | largest byte difference |\n");
   std::printf("|---|---|---:|---:|\n");
@@ -583,13 +654,18 @@ int main(int argc, char** argv) {
       pictures.push_back(std::move(pic));
     }
   }
-  std::printf("## Accuracy against exact double-precision BT.601 studio range\n\n");
+  std::printf("### Accuracy against exact double-precision conversion\n\n");
   std::printf("- %s\n- %s\n", libyuv_summary().c_str(), swscale_summary().c_str());
   std::printf(
       "- max and mean: absolute error in 8-bit steps; bias: mean signed error; PSNR in dB "
       "against the exact value (peak 255)\n");
-  for (const RgbPicture& pic : pictures) yuv_to_rgb_table(pic);
-  for (const RgbPicture& pic : pictures) rgb_to_yuv_table(pic);
+  std::printf("\n#### Every colour space\n");
+  for (const RgbPicture& pic : pictures) yuv_to_rgb_table(pic, every_standard(), false);
+  for (const RgbPicture& pic : pictures) rgb_to_yuv_table(pic, every_standard(), false);
+  std::printf("\n#### BT.601 studio range, more peer settings\n");
+  for (const RgbPicture& pic : pictures) yuv_to_rgb_table(pic, {kBt601Limited}, true);
+  for (const RgbPicture& pic : pictures) rgb_to_yuv_table(pic, {kBt601Limited}, true);
+  std::printf("\n#### BT.601 studio range: 16-bit output and conversions with one right answer\n");
   for (const RgbPicture& pic : pictures) rgb565_table(pic);
   exact_table(pictures.front());
   return 0;

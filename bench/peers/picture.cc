@@ -1,4 +1,4 @@
-// Test pictures, exact BT.601 conversions and buffer layouts for the side-by-side
+// Test pictures, exact conversions in each colour standard and buffer layouts for the side-by-side
 // suite. Builds on picture.h only; no library code.
 #include "picture.h"
 
@@ -186,18 +186,47 @@ RgbPicture color_sweep_picture(int w, int h) {
   return pic;
 }
 
-Ycc exact_forward(double r, double g, double b) {
-  const double l = 0.299 * r + 0.587 * g + 0.114 * b;
-  return {16.0 + 219.0 / 255.0 * l, 128.0 + 224.0 / 255.0 * (b - l) / 1.772,
-          128.0 + 224.0 / 255.0 * (r - l) / 1.402};
+const Standard kBt601Limited{"BT.601 limited", CK_MATRIX_BT601, CK_RANGE_LIMITED, 0.299, 0.114,
+                             16, 219, 224};
+
+const std::vector<Standard>& every_standard() {
+  struct Matrix {
+    const char* name;
+    int32_t id;
+    double kr, kb;
+  };
+  static const std::vector<Standard> all = [] {
+    const Matrix matrices[] = {{"BT.601", CK_MATRIX_BT601, 0.299, 0.114},
+                               {"BT.709", CK_MATRIX_BT709, 0.2126, 0.0722},
+                               {"BT.2020", CK_MATRIX_BT2020_NCL, 0.2627, 0.0593},
+                               {"FCC", CK_MATRIX_FCC, 0.30, 0.11},
+                               {"SMPTE 240M", CK_MATRIX_SMPTE240M, 0.212, 0.087}};
+    std::vector<Standard> v;
+    for (const Matrix& m : matrices) {
+      for (const bool full : {false, true}) {
+        v.push_back({std::string(m.name) + (full ? " full" : " limited"), m.id,
+                     full ? CK_RANGE_FULL : CK_RANGE_LIMITED, m.kr, m.kb, full ? 0.0 : 16.0,
+                     full ? 255.0 : 219.0, full ? 255.0 : 224.0});
+      }
+    }
+    return v;
+  }();
+  return all;
 }
 
-void exact_inverse(double y, double cb, double cr, double out[3]) {
-  const double l = (y - 16.0) * 255.0 / 219.0;
-  const double pb = (cb - 128.0) * 255.0 / 224.0, pr = (cr - 128.0) * 255.0 / 224.0;
-  const double r = l + 1.402 * pr, b = l + 1.772 * pb;
+Ycc exact_forward(const Standard& s, double r, double g, double b) {
+  const double l = s.kr * r + (1 - s.kr - s.kb) * g + s.kb * b;
+  auto byte = [](double v) { return std::clamp(v, 0.0, 255.0); };
+  return {byte(s.y0 + s.ys / 255.0 * l), byte(128.0 + s.cs / 255.0 * (b - l) / (2 * (1 - s.kb))),
+          byte(128.0 + s.cs / 255.0 * (r - l) / (2 * (1 - s.kr)))};
+}
+
+void exact_inverse(const Standard& s, double y, double cb, double cr, double out[3]) {
+  const double l = (y - s.y0) * 255.0 / s.ys;
+  const double pb = (cb - 128.0) * 255.0 / s.cs, pr = (cr - 128.0) * 255.0 / s.cs;
+  const double r = l + 2 * (1 - s.kr) * pr, b = l + 2 * (1 - s.kb) * pb;
   out[0] = r;
-  out[1] = (l - 0.299 * r - 0.114 * b) / 0.587;
+  out[1] = (l - s.kr * r - s.kb * b) / (1 - s.kr - s.kb);
   out[2] = b;
 }
 
@@ -214,7 +243,7 @@ I420Layout i420_layout(int w, int h) {
   return l;
 }
 
-ExactI420 exact_i420(const RgbPicture& pic) {
+ExactI420 exact_i420(const RgbPicture& pic, const Standard& s) {
   ExactI420 e;
   e.w = pic.w;
   e.h = pic.h;
@@ -225,7 +254,7 @@ ExactI420 exact_i420(const RgbPicture& pic) {
   for (int y = 0; y < pic.h; ++y) {
     for (int x = 0; x < pic.w; ++x) {
       const uint8_t* p = pic.pixel(x, y);
-      const Ycc c = exact_forward(p[0], p[1], p[2]);
+      const Ycc c = exact_forward(s, p[0], p[1], p[2]);
       e.y[static_cast<size_t>(y) * pic.w + x] = c.y;
       const size_t ci = static_cast<size_t>(y / 2) * cw + x / 2;
       e.cb[ci] += c.cb / 4;

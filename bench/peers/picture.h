@@ -1,5 +1,5 @@
 // Test pictures and exact conversions for the side-by-side suite: a synthetic
-// natural-looking picture, a colour sweep, BT.601 studio range in double precision,
+// natural-looking picture, a colour sweep, the colour standards in double precision,
 // and the one-buffer I420 layout our entry functions read and write.
 #pragma once
 
@@ -46,14 +46,29 @@ RgbPicture landscape_picture(int w, int h);
 // half: every hue at every saturation and brightness, the corners of the RGB cube.
 RgbPicture color_sweep_picture(int w, int h);
 
-// Exact ITU-R BT.601 studio range: luma 16..235 from 255 * (0.299 R + 0.587 G +
-// 0.114 B), chroma 128 +- 112 from the scaled colour differences.
+// A colour standard in double precision: luma weights Kr, Kb (Kg = 1 - Kr - Kb) and
+// the 8-bit range, luma y0..y0 + ys and chroma 128 +- cs / 2.
+struct Standard {
+  std::string name;       // "BT.709 limited"
+  int32_t matrix, range;  // CK_MATRIX_*, CK_RANGE_*
+  double kr, kb;
+  double y0, ys, cs;
+};
+// BT.601 studio range: luma 16..235 from 255 * (0.299 R + 0.587 G + 0.114 B), chroma
+// 128 +- 112 from the scaled colour differences.
+extern const Standard kBt601Limited;
+// Every matrix the library knows (BT.601, BT.709, BT.2020, FCC, SMPTE 240M), each in
+// limited and full range.
+const std::vector<Standard>& every_standard();
+
 struct Ycc {
   double y, cb, cr;
 };
-Ycc exact_forward(double r, double g, double b);
+// The exact forward conversion, each value clamped to 0..255 (the best an 8-bit sample
+// can hold) but not rounded.
+Ycc exact_forward(const Standard& s, double r, double g, double b);
 // The exact inverse (not clamped); out receives R, G, B.
-void exact_inverse(double y, double cb, double cr, double out[3]);
+void exact_inverse(const Standard& s, double y, double cb, double cr, double out[3]);
 
 // LAYOUT_I420 in one buffer for a w x h picture (w, h even): luma pitch p (w rounded
 // up to 4), U at h * p, V a quarter plane later, chroma pitch p / 2.
@@ -71,7 +86,7 @@ struct ExactI420 {
   int w = 0, h = 0;
   std::vector<double> y, cb, cr;  // w * h, (w / 2) * (h / 2) each
 };
-ExactI420 exact_i420(const RgbPicture& pic);
+ExactI420 exact_i420(const RgbPicture& pic, const Standard& s = kBt601Limited);
 void store_i420(const ExactI420& exact, uint8_t* base, const I420Layout& layout);
 
 // Packs a picture as 32-bit pixels 0x00RRGGBB (bytes B G R 0) or 24-bit B G R.
