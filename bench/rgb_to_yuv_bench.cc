@@ -25,9 +25,11 @@ std::vector<uint8_t> make_source(int32_t bytes_per_pixel) {
   return src;
 }
 
-void run(benchmark::State& state, WindowConverterFn convert, int32_t bytes_per_pixel,
-         int32_t extra_planes) {
-  SetRgbToYuvChromaMode(static_cast<int32_t>(state.range(0)));
+// mode is the default context's chroma mode while the case runs.
+template <class Convert>
+void run(benchmark::State& state, Convert convert, int32_t bytes_per_pixel, int32_t extra_planes,
+         int32_t mode) {
+  SetRgbToYuvChromaMode(mode);
   std::vector<uint8_t> src = make_source(bytes_per_pixel);
   const size_t plane = size_t(kWidth) * kHeight;
   std::vector<uint8_t> dst(plane + plane / 2 + plane * extra_planes);
@@ -44,13 +46,43 @@ void run(benchmark::State& state, WindowConverterFn convert, int32_t bytes_per_p
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Rgb24ToI420_1080p(benchmark::State& state) { run(state, rgb24_to_yuv420, 3, 0); }
-void BM_Rgb32ToI420_1080p(benchmark::State& state) { run(state, rgb32_to_yuv420, 4, 0); }
-void BM_Rgba32ToYuva420_1080p(benchmark::State& state) { run(state, rgba32_to_yuva420, 4, 1); }
+void entry(benchmark::State& state, WindowConverterFn convert, int32_t bytes_per_pixel,
+           int32_t extra_planes) {
+  run(state, convert, bytes_per_pixel, extra_planes, static_cast<int32_t>(state.range(0)));
+}
+void BM_Rgb24ToI420_1080p(benchmark::State& state) { entry(state, rgb24_to_yuv420, 3, 0); }
+void BM_Rgb32ToI420_1080p(benchmark::State& state) { entry(state, rgb32_to_yuv420, 4, 0); }
+void BM_Rgba32ToYuva420_1080p(benchmark::State& state) { entry(state, rgba32_to_yuva420, 4, 1); }
 
 // The argument is the chroma mode: 0 averages 2 x 2 blocks, 1 takes the upper row.
 BENCHMARK(BM_Rgb24ToI420_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgb32ToI420_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgba32ToYuva420_1080p)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// RGB32 to I420 through CkConvert, chroma mode 0: with the default context (NULL), a
+// new context (BT.601 limited, like the entry functions) and BT.709 limited and full
+// range ones (luma summed in quarter steps). The context path should cost nothing next
+// to BM_Rgb32ToI420_1080p/0.
+void context(benchmark::State& state, int32_t matrix, int32_t range, bool own) {
+  CkContext* ctx = own ? CkContextCreate() : nullptr;
+  if (own && (ctx == nullptr || CkSetColorSpace(ctx, matrix, range) != 0)) {
+    state.SkipWithError("no context");
+  }
+  run(
+      state,
+      [ctx](const SurfaceWindow& d, const SurfaceWindow& s) {
+        return CkConvert(ctx, COLOR_FORMAT_I420, COLOR_FORMAT_RGB32, d, s);
+      },
+      4, 0, 0);
+  CkContextDestroy(ctx);
+}
+BENCHMARK_CAPTURE(context, Rgb32ToI420_DefaultContext_1080p, 6, 0, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt601Context_1080p, 6, 0, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt709Context_1080p, 1, 0, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt709FullContext_1080p, 1, 1, true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
