@@ -1,5 +1,5 @@
-// Matrix coefficients, range scales and the RGB-to-YUV table builder. Compiled with
-// -ffp-contract=off so that no fused multiply-add moves an entry by one.
+// Matrix coefficients, range scales and the RGB-to-YUV table builder, which rounds
+// every entry once, in exact integer arithmetic.
 #include "color/space.h"
 
 #include <algorithm>
@@ -23,8 +23,24 @@ constexpr MatrixCoefficients kBt2020 = exact(0.2627, 0.6780, 0.0593, 1.4746, 1.8
 constexpr RangeScale kLimited{16, 219.0, 224.0, -112, 112};
 constexpr RangeScale kFull{0, 255.0, 255.0, -128, 127};
 
-// Nearest integer, ties to even (the default rounding mode).
-int32_t round_even(double v) noexcept { return static_cast<int32_t>(std::nearbyint(v)); }
+// The coefficient in ten-thousandths: exact, since every weight and extent of the
+// standards has at most four decimals.
+int64_t ten_thousandths(double v) noexcept { return std::llround(v * 10000); }
+
+// num / den (den > 0) rounded to the nearest integer, ties to even, in exact integer
+// arithmetic: some entries are exact ties (in BT.601 full range a blue difference of
+// 443 quarter steps is 62.5 chroma steps), which floating point would settle by its
+// own rounding error.
+int32_t round_ratio(int64_t num, int64_t den) noexcept {
+  int64_t q = num / den;
+  int64_t rem = num % den;
+  if (rem < 0) {
+    --q;
+    rem += den;
+  }
+  if (2 * rem > den || (2 * rem == den && (q & 1) != 0)) ++q;
+  return static_cast<int32_t>(q);
+}
 
 }  // namespace
 
@@ -60,48 +76,49 @@ bool valid_color_space(int32_t matrix, int32_t range) noexcept {
 // product rounded once), scaled onto the range's luma steps with one rounding per
 // entry. Chroma: the colour difference, in the same steps, over its full extent,
 // scaled onto the chroma steps and clamped, e.g. BT.601 limited
-// Cr = 128 + clamp(round(d (224 / 255) / 1.402), -112, 112). BT.601 limited range keeps
-// whole steps, so its tables stay those the library has always used.
+// Cr = 128 + clamp(round(d (224 / 255) / 1.402), -112, 112). Every rounding is exact,
+// to the nearest with ties to even. BT.601 limited range keeps whole steps, so its
+// tables stay those the library has always used.
 void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
   const MatrixCoefficients& m = *matrix_coefficients(space.matrix);
   const RangeScale& r = *range_scale(space.range);
   const bool whole_steps = &m == &kBt601 && space.range == kRangeLimited;
   t.luma_shift = whole_steps ? 0 : kFineLumaShift;
-  const double unit = 1 << t.luma_shift;
-  const int32_t white = 255 << t.luma_shift;
-  for (int32_t i = 0; i < 256; ++i) {
-    t.y_weight_r[i] = round_even(i * unit * m.kr);
-    t.y_weight_g[i] = round_even(i * unit * m.kg);
-    t.y_weight_b[i] = round_even(i * unit * m.kb);
+  const int64_t unit = int64_t{1} << t.luma_shift;
+  const int64_t white = 255 * unit;
+  const int64_t k[3] = {ten_thousandths(m.kr), ten_thousandths(m.kg), ten_thousandths(m.kb)};
+  ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+  for (int32_t c = 0; c < 3; ++c) {
+    for (int32_t i = 0; i < 256; ++i) (*weights[c])[i] = round_ratio(i * unit * k[c], 10000);
   }
   // White must stay white: where the three rounded products of 255 do not add up to
   // white (BT.709 in whole steps: 54 + 182 + 18), the product rounded furthest the
   // wrong way takes the difference (there, blue: 18.411 becomes 19). BT.601 already
   // adds up.
-  ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
-  const double exact[3] = {white * m.kr, white * m.kg, white * m.kb};
-  const int32_t missing = white - (t.y_weight_r[255] + t.y_weight_g[255] + t.y_weight_b[255]);
+  const int64_t missing = white - ((*weights[0])[255] + (*weights[1])[255] + (*weights[2])[255]);
   if (missing != 0) {
+    // Each product's rounding error in ten-thousandths of a step, signed towards missing.
+    auto short_by = [&](int32_t c) { return (white * k[c] - 10000 * (*weights[c])[255]) * missing; };
     int32_t pick = 0;
     for (int32_t c = 1; c < 3; ++c) {
-      if ((exact[c] - (*weights[c])[255]) * missing >
-          (exact[pick] - (*weights[pick])[255]) * missing) {
-        pick = c;
-      }
+      if (short_by(c) > short_by(pick)) pick = c;
     }
-    (*weights[pick])[255] += missing;
+    (*weights[pick])[255] += static_cast<int32_t>(missing);
   }
-  const double y_scale = r.luma_steps / 255.0 / unit;
-  const auto luma_max = static_cast<int32_t>(r.luma_steps);
+  const auto luma_steps = static_cast<int64_t>(r.luma_steps);
   for (int32_t j = 0; j < kYFromLumaSize; ++j) {
-    t.y_from_luma[j] = std::min(round_even(j * y_scale), luma_max) + r.y_offset;
+    t.y_from_luma[j] =
+        std::min(round_ratio(j * luma_steps, 255 * unit), static_cast<int32_t>(luma_steps)) +
+        r.y_offset;
   }
-  const double cr_scale = (r.chroma_steps / 255.0) / m.r_extent / unit;
-  const double cb_scale = (r.chroma_steps / 255.0) / m.b_extent / unit;
+  const auto chroma_steps = static_cast<int64_t>(r.chroma_steps);
+  const int64_t cr_den = 255 * ten_thousandths(m.r_extent) * unit;
+  const int64_t cb_den = 255 * ten_thousandths(m.b_extent) * unit;
   for (int32_t d = -kRgbYuvDifferenceRange; d <= kRgbYuvDifferenceRange; ++d) {
     const size_t at = static_cast<size_t>(d + kRgbYuvDifferenceRange);
-    t.cr_storage[at] = std::clamp(round_even(d * cr_scale), r.chroma_min, r.chroma_max) + 128;
-    t.cb_storage[at] = std::clamp(round_even(d * cb_scale), r.chroma_min, r.chroma_max) + 128;
+    const int64_t num = d * chroma_steps * 10000;
+    t.cr_storage[at] = std::clamp(round_ratio(num, cr_den), r.chroma_min, r.chroma_max) + 128;
+    t.cb_storage[at] = std::clamp(round_ratio(num, cb_den), r.chroma_min, r.chroma_max) + 128;
   }
 }
 

@@ -39,10 +39,24 @@ TEST(RgbToYuvTables, StudioRangeEndsAndBt601Weights) {
   EXPECT_EQ(cb_from_b_minus_y[-226], 16);
   // White weighs 255 in total, so white maps to studio white.
   EXPECT_EQ(y_weight_r[255] + y_weight_g[255] + y_weight_b[255], 255);
-  for (int32_t i = 0; i < 256; ++i) {
-    EXPECT_EQ(y_weight_g[i], std::nearbyint(i * 0.587)) << i;
-  }
   EXPECT_EQ(y_weight_r[128], 38);  // 38.272
+  EXPECT_EQ(y_weight_b[250], 28);  // 28.5 exactly: ties go to even
+  // Every entry the default context's kernels can reach is what it has always been:
+  // the double-precision product rounded to nearest, ties to even.
+  for (int32_t i = 0; i < 256; ++i) {
+    ASSERT_EQ(y_weight_r[i], std::nearbyint(i * 0.299)) << i;
+    ASSERT_EQ(y_weight_g[i], std::nearbyint(i * 0.587)) << i;
+    ASSERT_EQ(y_weight_b[i], std::nearbyint(i * 0.114)) << i;
+  }
+  for (int32_t j = 0; j <= 258; ++j) {
+    ASSERT_EQ(y_from_luma[j], std::min(std::nearbyint(j * (219.0 / 255.0)), 219.0) + 16) << j;
+  }
+  for (int32_t d = -258; d <= 258; ++d) {
+    ASSERT_EQ(cr_from_r_minus_y[d],
+              std::clamp(std::nearbyint(d * (224.0 / 255.0 / 1.402)), -112.0, 112.0) + 128) << d;
+    ASSERT_EQ(cb_from_b_minus_y[d],
+              std::clamp(std::nearbyint(d * (224.0 / 255.0 / 1.772)), -112.0, 112.0) + 128) << d;
+  }
 }
 
 // In every colour space: BT.601 limited range alone sums luma in whole steps; any

@@ -12,22 +12,58 @@
 
 namespace model {
 
-// BT.601 weights and studio-range scales, rounded to nearest with ties to even.
-inline int32_t round_even(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-inline int32_t weight_r(int32_t v) { return round_even(v * 0.299); }
-inline int32_t weight_g(int32_t v) { return round_even(v * 0.587); }
-inline int32_t weight_b(int32_t v) { return round_even(v * 0.114); }
-inline int32_t luma_of_sum(int32_t l) { return std::min(round_even(l * 219.0 / 255.0), 219) + 16; }
-inline int32_t cr_of_difference(int32_t d) {
-  return std::clamp(round_even(d * (224.0 / 255.0) / 1.402), -112, 112) + 128;
+// The rules of one colour space: luma weights and the colour differences' extents as
+// each standard publishes them (in ten-thousandths), the range, and the steps of the
+// weighted luma sum (2^-shift of an 8-bit value: whole steps in BT.601 limited range,
+// quarter steps in every other space). Every value is rounded once, exactly, to the
+// nearest with ties to even.
+struct Space {
+  int64_t kr, kg, kb, r_extent, b_extent;
+  bool full;
+  int32_t shift;
+};
+inline constexpr Space kBt601Limited{2990, 5870, 1140, 14020, 17720, false, 0};
+
+// num / den rounded to the nearest integer, ties to even (den > 0).
+inline int32_t nearest(int64_t num, int64_t den) {
+  int64_t q = num / den;
+  if (q * den > num) --q;  // floor
+  const int64_t twice_rest = 2 * (num - q * den);
+  return static_cast<int32_t>(q + (twice_rest > den || (twice_rest == den && q % 2 != 0)));
 }
-inline int32_t cb_of_difference(int32_t d) {
-  return std::clamp(round_even(d * (224.0 / 255.0) / 1.772), -112, 112) + 128;
+
+// Weight of channel c (0 red, 1 green, 2 blue) at v: the product rounded to the sum's
+// steps, except that at 255 the product rounded furthest the wrong way takes whatever
+// makes the three add up to white exactly.
+inline int32_t weight(const Space& s, int32_t c, int32_t v) {
+  const int64_t k[3] = {s.kr, s.kg, s.kb};
+  const int64_t unit = int64_t{1} << s.shift;
+  if (v != 255) return nearest(v * unit * k[c], 10000);
+  int64_t w[3], missing = 255 * unit;
+  for (int32_t i = 0; i < 3; ++i) missing -= (w[i] = nearest(255 * unit * k[i], 10000));
+  auto short_by = [&](int32_t i) { return (255 * unit * k[i] - 10000 * w[i]) * missing; };
+  int32_t pick = 0;
+  for (int32_t i = 1; i < 3; ++i) {
+    if (short_by(i) > short_by(pick)) pick = i;
+  }
+  return static_cast<int32_t>(w[c] + (c == pick ? missing : 0));
+}
+inline int32_t luma_of_sum(int32_t l, const Space& s = kBt601Limited) {
+  const int32_t steps = s.full ? 255 : 219;
+  return std::min(nearest(int64_t{l} * steps, int64_t{255} << s.shift), steps) + (s.full ? 0 : 16);
+}
+inline int32_t chroma_of_difference(int32_t d, int64_t extent, const Space& s) {
+  const int64_t steps = s.full ? 255 : 224;
+  return std::clamp(nearest(d * steps * 10000, (255 * extent) << s.shift), s.full ? -128 : -112,
+                    s.full ? 127 : 112) +
+         128;
 }
 
 struct Pixel {
   int32_t r, g, b, a;
-  int32_t sum() const { return weight_r(r) + weight_g(g) + weight_b(b); }
+  int32_t sum(const Space& s = kBt601Limited) const {
+    return weight(s, 0, r) + weight(s, 1, g) + weight(s, 2, b);
+  }
 };
 
 // Source format indices: 0 RGB32, 2 RGB24, 3 RGB565, 4 RGB555, 6 RGB8, 7 RGB32_BE,
@@ -77,19 +113,21 @@ inline const uint8_t* source_pixel(const SurfaceWindow& s, int32_t bpp, int32_t 
 struct Chroma {
   int32_t cb, cr;
 };
-inline Chroma block_chroma(const std::vector<Pixel>& selected, bool truncate) {
+inline Chroma block_chroma(const std::vector<Pixel>& selected, bool truncate,
+                           const Space& s = kBt601Limited) {
   int32_t sb = 0, sr = 0, sl = 0;
   for (const Pixel& p : selected) {
-    sb += p.b;
-    sr += p.r;
-    sl += p.sum();
+    sb += p.b << s.shift;
+    sr += p.r << s.shift;
+    sl += p.sum(s);
   }
   const int32_t n = static_cast<int32_t>(selected.size());
   auto divide = [&](int32_t d) {
     return truncate ? static_cast<int32_t>(std::trunc(static_cast<double>(d) / n))
                     : static_cast<int32_t>(std::floor(static_cast<double>(d) / n));
   };
-  return {cb_of_difference(divide(sb - sl)), cr_of_difference(divide(sr - sl))};
+  return {chroma_of_difference(divide(sb - sl), s.b_extent, s),
+          chroma_of_difference(divide(sr - sl), s.r_extent, s)};
 }
 
 // Result of trimming the rectangles to whole 2 x 2 blocks of the destination.
@@ -124,7 +162,7 @@ inline Trimmed trim(const SurfaceWindow& dst, const SurfaceWindow& src, bool alp
 // conversion treats values other than 1 and 2 as 0).
 inline void convert(std::vector<uint8_t>& out, size_t base_offset, const SurfaceWindow& dst,
                     int32_t format, const SurfaceWindow& src, int32_t mode,
-                    const uint32_t* palette) {
+                    const uint32_t* palette, const Space& space = kBt601Limited) {
   const bool alpha = format == kRgba;
   const Trimmed t = trim(dst, src, alpha);
   if (t.result != 0) return;
@@ -140,7 +178,7 @@ inline void convert(std::vector<uint8_t>& out, size_t base_offset, const Surface
     for (int32_t c = 0; c < t.dx; ++c) {
       const Pixel p = pixel(c, r);
       const int64_t luma = int64_t{t.dst_y + r} * q + t.dst_x + c;
-      at(luma) = static_cast<uint8_t>(luma_of_sum(p.sum()));
+      at(luma) = static_cast<uint8_t>(luma_of_sum(p.sum(space), space));
       if (alpha) at(a_plane + luma) = static_cast<uint8_t>(p.a);
     }
   }
@@ -153,7 +191,7 @@ inline void convert(std::vector<uint8_t>& out, size_t base_offset, const Surface
         selected.push_back(pixel(2 * i, r));
         selected.push_back(pixel(2 * i + 1, r));
       }
-      const Chroma ch = block_chroma(selected, alpha);
+      const Chroma ch = block_chroma(selected, alpha, space);
       const int64_t offset = int64_t{t.dst_y / 2 + j} * (q / 2) + t.dst_x / 2 + i;
       at(cb_plane + offset) = static_cast<uint8_t>(ch.cb);
       at(cr_plane + offset) = static_cast<uint8_t>(ch.cr);

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "chromakit.h"
+#include "color/adjust.h"
 #include "color/palette.h"
 #include "core/tables.h"
 #include "model.h"
+#include "rgb_to_yuv/rgb_to_yuv.h"
 
 namespace {
 
@@ -72,16 +76,17 @@ Scene make_scene(int32_t format, const Geometry& g, std::mt19937& rng) {
   return s;
 }
 
-// Runs the entry function and compares its result and every destination byte, guard
-// bytes included, with the model.
-void check_against_model(Scene& s, WindowConverterFn fn) {
-  const int32_t mode = ck::rgb_to_yuv_chroma_mode;
+// Runs the conversion and compares its result and every destination byte, guard
+// bytes included, with the model for the given chroma mode, palette and colour space.
+void check_against_model(Scene& s, const std::function<int32_t(SurfaceWindow, SurfaceWindow)>& fn,
+                         int32_t mode, const uint32_t* palette,
+                         const model::Space& space = model::kBt601Limited) {
   const bool alpha = s.format == model::kRgba;
   std::vector<uint8_t> expected = s.dst_mem;
   int32_t expected_result = model::trim(s.dst, s.src, alpha).result;
   if (!alpha && (mode < 0 || mode > 2)) expected_result = -1;
   if (expected_result == 0) {
-    model::convert(expected, kGuard, s.dst, s.format, s.src, mode, ck::palette_rgb.data());
+    model::convert(expected, kGuard, s.dst, s.format, s.src, mode, palette, space);
   }
   const std::vector<uint8_t> source_before = s.src_mem;
   ASSERT_EQ(fn(s.dst, s.src), expected_result);
@@ -160,7 +165,7 @@ TEST_P(EveryEntry, MatchesTheModelOnRandomGeometry) {
                    describe(g));
       ck::set_rgb_to_yuv_chroma_mode(mode);
       Scene s = make_scene(e.format, g, rng);
-      check_against_model(s, e.fn);
+      check_against_model(s, e.fn, mode, ck::palette_rgb.data());
       if (HasFailure()) return;
     }
   }
@@ -168,6 +173,62 @@ TEST_P(EveryEntry, MatchesTheModelOnRandomGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, EveryEntry, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<Entry>& p) { return std::string(p.param.name); });
+
+// Every source and chroma mode in colour spaces whose luma is summed in quarter steps,
+// through a context of their own, against the model with that space's rules, on random
+// geometry with guard bytes.
+struct SpaceCase {
+  const char* name;
+  int32_t matrix, range;
+  model::Space rules;
+};
+const SpaceCase kQuarterStepSpaces[] = {
+    {"bt709_limited", ck::kMatrixBt709, ck::kRangeLimited,
+     {2126, 7152, 722, 15748, 18556, false, 2}},
+    {"bt709_full", ck::kMatrixBt709, ck::kRangeFull,
+     {2126, 7152, 722, 15748, 18556, true, 2}},
+    {"bt601_full", ck::kMatrixBt601, ck::kRangeFull, {2990, 5870, 1140, 14020, 17720, true, 2}},
+    {"bt2020_limited", ck::kMatrixBt2020, ck::kRangeLimited,
+     {2627, 6780, 593, 14746, 18814, false, 2}},
+    {"smpte240m_full", ck::kMatrixSmpte240, ck::kRangeFull,
+     {2120, 7010, 870, 15760, 18260, true, 2}},
+    {"fcc_limited", ck::kMatrixFcc, ck::kRangeLimited, {3000, 5900, 1100, 14000, 17800, false, 2}},
+};
+
+class QuarterSteps : public ::testing::TestWithParam<SpaceCase> {};
+
+TEST_P(QuarterSteps, EverySourceMatchesTheModel) {
+  const SpaceCase& sc = GetParam();
+  const auto ctx = std::make_unique<ck::Context>();
+  ck::init_context(*ctx);
+  ASSERT_EQ(ck::set_color_space(*ctx, sc.matrix, sc.range), 0);
+  std::array<uint32_t, 256>& palette = ctx->tables.palette.rgb;
+  for (const Entry& e : kEntries) {
+    const bool alpha = e.format == model::kRgba;
+    const auto convert = [&](SurfaceWindow d, SurfaceWindow src) {
+      return alpha ? ck::convert_rgba32_to_yuva420(ctx->tables, d, src)
+                   : ck::convert_rgb_to_yuv420(ctx->tables, d, e.format, src);
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      std::mt19937 rng(seed);
+      if (e.format == 6) {
+        for (uint32_t& w : palette) w = rng();
+      }
+      const Geometry g = random_geometry(rng, model::bytes_per_pixel(e.format));
+      for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(e.name) + " seed " + std::to_string(seed) + " mode " +
+                     std::to_string(mode) + ": " + describe(g));
+        ck::set_rgb_to_yuv_chroma_mode(*ctx, mode);
+        Scene s = make_scene(e.format, g, rng);
+        check_against_model(s, convert, mode, palette.data(), sc.rules);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, QuarterSteps, ::testing::ValuesIn(kQuarterStepSpaces),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The written part of the luma plane as (x, y, width, height); all zero if nothing.
 struct Box {
