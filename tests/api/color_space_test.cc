@@ -255,6 +255,40 @@ TEST_P(ColorSpaces, SmoothPicturesRoundTrip) {
   EXPECT_LE(worst, 6);
 }
 
+// The fast frame entries convert with the default context, so they follow its colour
+// space: 1:1 and doubled, into 32-bit and 5-6-5, they give what CkConvert gives through
+// a context of the same space.
+TEST_P(ColorSpaces, FastFrameEntriesFollowTheDefaultContext) {
+  const Space s = GetParam();
+  const ContextPtr ctx = context_for(s);
+  struct RestoreDefault {
+    ~RestoreDefault() { CkSetColorSpace(nullptr, CK_MATRIX_BT601, CK_RANGE_LIMITED); }
+  } restore;
+  I420 pic(16, 8);
+  for (size_t i = 0; i < pic.mem.size(); ++i) pic.mem[i] = static_cast<uint8_t>(i * 29 + 7);
+  for (const int32_t doubled : {0, 1}) {
+    for (const int32_t format : {COLOR_FORMAT_RGB32, COLOR_FORMAT_RGB565}) {
+      SCOPED_TRACE(testing::Message() << "doubled " << doubled << " format " << format);
+      const int32_t w = pic.w << doubled, h = pic.h << doubled;
+      const int32_t bpp = format == COLOR_FORMAT_RGB32 ? 4 : 2;
+      std::vector<uint8_t> fast(static_cast<size_t>(w) * h * bpp), want(fast.size());
+      ASSERT_EQ(CkSetColorSpace(nullptr, s.matrix, s.range), 0);
+      if (format == COLOR_FORMAT_RGB32) {
+        ConvertFrameRgb32Fast(pic.y(), pic.u(), pic.v(), pic.w, fast.data(), pic.w, pic.h, w, 0,
+                              doubled);
+      } else {
+        ASSERT_EQ(ConvertFrameFast(pic.y(), pic.u(), pic.v(), pic.w, fast.data(), pic.w, pic.h, w,
+                                   8, doubled),
+                  0);
+      }
+      ASSERT_EQ(CkSetColorSpace(nullptr, CK_MATRIX_BT601, CK_RANGE_LIMITED), 0);
+      const SurfaceWindow dst{want.data(), w, h, w * bpp, 0, 0, w, h};
+      ASSERT_EQ(CkConvert(ctx.get(), format, COLOR_FORMAT_I420, dst, pic.window()), 0);
+      EXPECT_EQ(fast, want);
+    }
+  }
+}
+
 // Neutral adjustments copy YUV exactly in every colour space; contrast pivots on the
 // range's mid-grey, so the two samples beside it move symmetrically.
 TEST_P(ColorSpaces, YuvAdjustmentsCopyWhenNeutralAndPivotOnMidGrey) {
