@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "color/space.h"
 #include "core/tables.h"
@@ -21,6 +22,31 @@ constexpr double kHueCrossVU = 1.0;
 constexpr double kPi = std::numbers::pi;
 
 int32_t round_even(double v) noexcept { return static_cast<int32_t>(std::nearbyint(v)); }
+
+// The byte planes of the colour tables (see YuvRgbPlanes), from the finished tables.
+void build_color_planes(YuvRgbTables& rgb) noexcept {
+  YuvRgbPlanes& p = rgb.planes;
+  const std::array<std::pair<const ColorTable*, BytePlanes*>, 7> tables{{
+      {&rgb.luma_to_rgb, &p.luma_to_rgb},
+      {&rgb.b_from_u, &p.b_from_u},
+      {&rgb.g_from_u, &p.g_from_u},
+      {&rgb.g_from_v, &p.g_from_v},
+      {&rgb.r_from_v, &p.r_from_v},
+      {&rgb.r_from_u_hue, &p.r_from_u_hue},
+      {&rgb.b_from_v_hue, &p.b_from_v_hue},
+  }};
+  int32_t exact = 1;
+  for (const auto& [table, planes] : tables) {
+    for (int32_t j = 0; j < 256; ++j) {
+      const int32_t e = (*table)[j];
+      if (e < -kYuvRgbPlaneLimit || e > kYuvRgbPlaneLimit) exact = 0;
+      const auto bits = static_cast<uint16_t>(e);
+      (*planes)[j] = static_cast<uint8_t>(bits);
+      (*planes)[256 + j] = static_cast<uint8_t>(bits >> 8);
+    }
+  }
+  p.exact = exact;
+}
 
 // Every colour table of ctx from its stored settings and colour space.
 //
@@ -75,6 +101,7 @@ void build_color_tables(Context& ctx) noexcept {
     yuv.v_from_u_hue[j] = round_even(u * sin_t * kHueCrossVU);
   }
   rgb.hue_active = hue;
+  build_color_planes(rgb);
   const bool any = (flags.brightness_active | flags.contrast_active | flags.saturation_active |
                     flags.hue_active) != 0;
   yuv.sample_map = !any ? 0 : hue ? 2 : 1;

@@ -30,6 +30,25 @@ struct ColorSpace {
 };
 inline constexpr ColorSpace kDefaultColorSpace{kMatrixBt601, kRangeLimited};
 
+// The seven YUV-to-RGB colour tables again as 16-bit entries, each split into a plane
+// of low bytes ([0..255]) and one of high bytes ([256..511]), for vector kernels that
+// look up 64 entries at once with byte permutes. Built with the colour tables. exact
+// is 1 when every entry lies within +-kYuvRgbPlaneLimit, so that each channel sum of
+// up to three entries and a bias is formed in 16 bits without overflow; when it is 0
+// only the plain kernels convert with these tables.
+inline constexpr int32_t kYuvRgbPlaneLimit = 8192;
+using BytePlanes = std::array<uint8_t, 512>;
+struct YuvRgbPlanes {
+  BytePlanes luma_to_rgb;
+  BytePlanes b_from_u;
+  BytePlanes g_from_u;
+  BytePlanes g_from_v;
+  BytePlanes r_from_v;
+  BytePlanes r_from_u_hue;
+  BytePlanes b_from_v_hue;
+  int32_t exact;
+};
+
 // YUV to RGB, indexed by an 8-bit sample: red = clip(luma_to_rgb[Y] + r_from_v[V]
 // (+ r_from_u_hue[U])), green = clip(luma_to_rgb[Y] + g_from_u[U] + g_from_v[V]),
 // blue = clip(luma_to_rgb[Y] + b_from_u[U] (+ b_from_v_hue[V])). hue_active picks the
@@ -43,6 +62,7 @@ struct YuvRgbTables {
   ColorTable r_from_u_hue;
   ColorTable b_from_v_hue;
   int32_t hue_active;
+  YuvRgbPlanes planes;
 };
 
 // YUV to YUV: Y' = y_adjusted[Y], U' = clip(u_adjusted[U] + u_from_v_hue[V]),

@@ -41,9 +41,11 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const
   const ScaleClass down = classify_scale(dst.dy, src.dy);
   // The family follows the context's hue setting at the time of the call.
   const int32_t family = tables.yuv_rgb.hue_active ? 1 : 0;
-  const YuvRowPairConverter pair = yuv_rgb_pair_converters[family][format][across];
-  const YuvRowPairInterpolator interp = yuv_rgb_interp_converters[family][format][across];
   const int32_t bpp = bytes_per_pixel[format];
+  const YuvRgbKernels& kernels =
+      yuv_rgb_kernels_for(tables, static_cast<int64_t>(dst.dx) * bpp, dst.dy, dst.pitch);
+  const YuvRowPairConverter pair = kernels.pair[family][format][across];
+  const YuvRowPairInterpolator interp = kernels.interp[family][format][across];
   const PlaneStarts starts = plane_starts(src);
   // The U pitch steps both chroma planes; the V pitch only locates the first V row.
   yuv_rgb_vertical_drivers[down](rect_start(dst, bpp), dst.dx, dst.dy, dst.pitch, bpp, starts.y,

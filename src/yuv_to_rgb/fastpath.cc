@@ -32,10 +32,11 @@ void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept
   const int32_t family = tables.yuv_rgb.hue_active ? 1 : 0;
   const ScaleClass cls = doubled ? SCALE_DOUBLE : SCALE_COPY;
   const YuvVerticalDriver driver = yuv_rgb_vertical_drivers[cls];
+  const YuvRgbKernels& kernels =
+      yuv_rgb_kernels_for(tables, d * bpp, static_cast<int32_t>(rows), pitch);
   driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
-         v_plane, 0, 0, width, height, y_pitch, y_pitch / 2,
-         yuv_rgb_pair_converters[family][format][cls],
-         yuv_rgb_interp_converters[family][format][cls], tables);
+         v_plane, 0, 0, width, height, y_pitch, y_pitch / 2, kernels.pair[family][format][cls],
+         kernels.interp[family][format][cls], tables);
 }
 
 }  // namespace

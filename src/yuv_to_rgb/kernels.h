@@ -114,6 +114,30 @@ using YuvInterpTable = std::array<std::array<YuvInterpByClass, kRgbFormatCount>,
 extern const YuvPairTable yuv_rgb_pair_converters;
 extern const YuvInterpTable yuv_rgb_interp_converters;
 
+// The converters of one vector level: the plain tables above with the slots the level
+// has vector converters for overridden (core/kernel_table.h). Every vector converter
+// gives exactly the bytes of the plain one it replaces, provided the destination
+// rows it writes do not overlap and the context's tables have an exact byte-plane
+// form; yuv_rgb_kernels_for checks both.
+struct YuvRgbKernels {
+  YuvPairTable pair;
+  YuvInterpTable interp;
+};
+const YuvRgbKernels& yuv_rgb_kernels(uint32_t level) noexcept;
+
+// The converters a conversion uses: those of the current level, or the plain ones
+// when its destination rows overlap (a pitch shorter than the d x bpp bytes of a row,
+// where the plain store order defines the result) or the tables have no exact vector
+// form.
+const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
+                                         int32_t rows, ptrdiff_t dst_pitch) noexcept;
+
+// Where vector converters come from: each level's file overrides the slots it has.
+// (An ARM file would add its own namespace and override here the same way.)
+namespace avx512 {
+void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
+}
+
 // Converts a whole rectangle: walks the destination rows of one vertical scale class,
 // converting each shown source row (or pair of rows sharing a chroma row) once and
 // copying repeated rows. dst_start is the rectangle's top-left pixel, d and dy its

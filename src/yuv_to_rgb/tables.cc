@@ -1,6 +1,10 @@
 // The constant dispatch tables of the YUV-to-RGB converters, [family][format][class].
 // Builds on the instantiations of kernels.h; completeness is checked at compile time.
+#include <cstdlib>
+
 #include "core/address_check.h"
+#include "core/cpu.h"
+#include "core/kernel_table.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace ck {
@@ -46,6 +50,31 @@ constexpr YuvInterpTable yuv_rgb_interp_converters{{
      interp_by_class<Rgb565, true>, interp_by_class<Rgb555, true>, kNoInterp,
      interp_by_class<Rgb8, true>},
 }};
+
+namespace {
+
+YuvRgbKernels build_yuv_rgb_kernels(uint32_t level) noexcept {
+  YuvRgbKernels k{yuv_rgb_pair_converters, yuv_rgb_interp_converters};
+#if !defined(CK_PLAIN_ONLY)
+  if (level >= CPU_AVX512) avx512::override_yuv_rgb_rows(k);
+#else
+  (void)level;
+#endif
+  return k;
+}
+
+}  // namespace
+
+const YuvRgbKernels& yuv_rgb_kernels(uint32_t level) noexcept {
+  return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels>(level);
+}
+
+const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
+                                         int32_t rows, ptrdiff_t dst_pitch) noexcept {
+  const bool rows_overlap = rows > 1 && row_bytes > std::abs(static_cast<int64_t>(dst_pitch));
+  if (rows_overlap || !tables.yuv_rgb.planes.exact) return yuv_rgb_kernels(CPU_PLAIN);
+  return yuv_rgb_kernels(cpu_level());
+}
 
 namespace {
 

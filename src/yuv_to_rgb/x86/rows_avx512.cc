@@ -1,0 +1,496 @@
+// AVX-512 (BW, VBMI) YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes,
+// pair and interpolating, both families, every layout. Builds on the byte planes of
+// the context's colour tables and on the plain converters, which convert the pixels
+// outside whole blocks.
+//
+// A block is 64 pixels of each of the two rows, starting at the first sample of a
+// chroma pair. Every table entry is looked up 64 at a time: two byte permutes over the
+// 128-entry halves of a byte plane, blended on bit 7 of the sample, for the low and
+// the high plane, then widened to 16 bits. The channel sums are the plain path's sums
+// of the same entries (the planes are used only when no 16-bit sum can overflow), and
+// clamping to 0..255 before the shift is what the clip tables hold: the saturating
+// pack for 8-bit channels, min and max for the others. Dithers follow the pixel's
+// place in its chroma pair and row, as in the plain path; a lone first pixel and the
+// pixels after the last whole block go to the plain converter.
+//
+// SCALE_DOUBLE converts the source samples into a short stack row, spreads them to
+// the even positions and fills every odd position with the packed average of its
+// neighbours; mid and between rows average two rows at the even positions and are
+// filled the same way. That is the plain walker's result: its midpoints average the
+// already averaged neighbour values, and the last sample is shown twice.
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "yuv_to_rgb/kernels.h"
+
+// GCC 12 warns that the undefined vector some unmasked AVX-512 intrinsics start from
+// is used uninitialized; no lane of it is ever read.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace ck::avx512 {
+namespace {
+
+constexpr int32_t kBlock = 64;
+
+// ---- Lane orders. Unpacking bytes to 16 bits (and 16 to 32) works within 128-bit
+// lanes, so each layout loads its samples in the order that makes its final
+// interleave store pixels in sequence: byte lane p holds pixel order[p] of the block.
+using Order = std::array<uint8_t, 64>;
+template <class F>
+constexpr Order make_order(F f) {
+  Order o{};
+  for (int p = 0; p < 64; ++p) o[p] = static_cast<uint8_t>(f(p));
+  return o;
+}
+constexpr Order kNaturalOrder = make_order([](int p) { return p; });
+// 32-bit words: byte 4m + e of 128-bit lane l ends in word vector m, place 4l + e.
+constexpr Order kWordOrder =
+    make_order([](int p) { return 16 * ((p >> 2) & 3) + 4 * (p >> 4) + (p & 3); });
+// 16-bit words: bytes 0..7 of lane l widen into vector 0, 8..15 into vector 1.
+constexpr Order kHalfOrder =
+    make_order([](int p) { return 32 * ((p >> 3) & 1) + 8 * (p >> 4) + (p & 7); });
+// The chroma sample of each lane's pixel: pixels 2i and 2i + 1 share sample i.
+template <const Order& kOrder>
+constexpr Order kChromaOrder = make_order([](int p) { return kOrder[p] >> 1; });
+
+inline __m512i load(const void* p) noexcept { return _mm512_loadu_si512(p); }
+
+// Byte permute of one vector (written masked: the unmasked intrinsic starts from an
+// undefined vector, which this compiler warns about).
+inline __m512i permute(__m512i idx, __m512i a) noexcept {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a);
+}
+
+// The first n bytes of a vector (n in 0..64).
+inline __mmask64 first_bytes(int64_t n) noexcept {
+  return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << (n > 0 ? n : 0)) - 1;
+}
+
+// ---- Lookups
+
+inline __m512i plane_lookup(const uint8_t* plane, __m512i idx, __mmask64 high) noexcept {
+  const __m512i low_half = _mm512_permutex2var_epi8(load(plane), idx, load(plane + 64));
+  const __m512i high_half = _mm512_permutex2var_epi8(load(plane + 128), idx, load(plane + 192));
+  return _mm512_mask_blend_epi8(high, low_half, high_half);
+}
+
+// 64 sums as 16-bit lanes: a from bytes 0..7 of each 128-bit lane, b from bytes 8..15.
+struct Wide {
+  __m512i a, b;
+};
+inline Wide operator+(Wide x, Wide y) noexcept {
+  return {_mm512_add_epi16(x.a, y.a), _mm512_add_epi16(x.b, y.b)};
+}
+
+inline Wide lookup(const BytePlanes& table, __m512i idx) noexcept {
+  const __mmask64 high = _mm512_movepi8_mask(idx);
+  const __m512i lo = plane_lookup(table.data(), idx, high);
+  const __m512i hi = plane_lookup(table.data() + 256, idx, high);
+  return {_mm512_unpacklo_epi8(lo, hi), _mm512_unpackhi_epi8(lo, hi)};
+}
+
+struct Sums {
+  Wide r, g, b;
+};
+
+// ---- Output layouts: lane order, block store and packed average.
+
+// 0..255, as the 8-bit clip table: the saturating pack keeps byte order in each lane.
+inline __m512i pack8(Wide x) noexcept { return _mm512_packus_epi16(x.a, x.b); }
+
+// min(max(x + bias, 0), 255) >> shift, as the 4-, 5- and 6-bit clip tables.
+template <int kShift>
+inline __m512i field(__m512i x, __m512i bias) noexcept {
+  x = _mm512_add_epi16(x, bias);
+  x = _mm512_min_epi16(_mm512_max_epi16(x, _mm512_setzero_si512()), _mm512_set1_epi16(255));
+  return _mm512_srli_epi16(x, kShift);
+}
+
+// A 16-bit bias per pixel: the first of each chroma pair gets `first`, the second
+// `second` (16-bit lanes alternate between the two in the half order).
+inline __m512i alternate(int32_t first, int32_t second) noexcept {
+  return _mm512_set1_epi32(
+      static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
+}
+
+// The dither of a chroma pair: row 0 high then low, row 1 low then high.
+template <int kRow>
+inline __m512i dither(int32_t high, int32_t low) noexcept {
+  return kRow == 0 ? alternate(high, low) : alternate(low, high);
+}
+
+// 0x00RRGGBB words (0x00BBGGRR with kSwap).
+template <class P, bool kSwap>
+struct Out32 {
+  using Px = P;
+  static constexpr int32_t kBytes = 4;
+  static constexpr uint32_t kAverageMask = 0x007F7F7F;
+  static constexpr const Order& kOrder = kWordOrder;
+  explicit Out32(const ConvertTables& /*tables*/) noexcept {}
+  template <int kRow>
+  void store(uint8_t* dst, const Sums& s) const noexcept {
+    const __m512i r = pack8(kSwap ? s.b : s.r);
+    const __m512i g = pack8(s.g);
+    const __m512i b = pack8(kSwap ? s.r : s.b);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bg_lo = _mm512_unpacklo_epi8(b, g);
+    const __m512i bg_hi = _mm512_unpackhi_epi8(b, g);
+    const __m512i r_lo = _mm512_unpacklo_epi8(r, zero);
+    const __m512i r_hi = _mm512_unpackhi_epi8(r, zero);
+    _mm512_storeu_si512(dst, _mm512_unpacklo_epi16(bg_lo, r_lo));
+    _mm512_storeu_si512(dst + 64, _mm512_unpackhi_epi16(bg_lo, r_lo));
+    _mm512_storeu_si512(dst + 128, _mm512_unpacklo_epi16(bg_hi, r_hi));
+    _mm512_storeu_si512(dst + 192, _mm512_unpackhi_epi16(bg_hi, r_hi));
+  }
+};
+
+// Bytes B, G, R: three output vectors, each one two-source permute of B and G and a
+// merge of R.
+struct Moves24 {
+  std::array<Order, 3> bg, r;
+  std::array<uint64_t, 3> r_lanes;
+};
+constexpr Moves24 kMoves24 = [] {
+  Moves24 m{};
+  for (int v = 0; v < 3; ++v) {
+    for (int t = 0; t < 64; ++t) {
+      const int byte = 64 * v + t, pixel = byte / 3, channel = byte % 3;
+      if (channel == 2) {
+        m.r[v][t] = static_cast<uint8_t>(pixel);
+        m.r_lanes[v] |= uint64_t{1} << t;
+      } else {
+        m.bg[v][t] = static_cast<uint8_t>(channel == 0 ? pixel : 64 + pixel);
+      }
+    }
+  }
+  return m;
+}();
+
+struct Out24 {
+  using Px = Rgb24;
+  static constexpr int32_t kBytes = 3;
+  static constexpr uint32_t kAverageMask = 0x7F7F7F7F;  // byte by byte
+  static constexpr const Order& kOrder = kNaturalOrder;
+  explicit Out24(const ConvertTables& /*tables*/) noexcept {}
+  template <int kRow>
+  void store(uint8_t* dst, const Sums& s) const noexcept {
+    const __m512i r = pack8(s.r), g = pack8(s.g), b = pack8(s.b);
+    for (int v = 0; v < 3; ++v) {
+      const __m512i bg = _mm512_permutex2var_epi8(b, load(kMoves24.bg[v].data()), g);
+      _mm512_storeu_si512(
+          dst + 64 * v,
+          _mm512_mask_permutexvar_epi8(bg, kMoves24.r_lanes[v], load(kMoves24.r[v].data()), r));
+    }
+  }
+};
+
+// 5-6-5 (kGreenBits 6) and 5-5-5 words. Bias: half a step to round, three quarters
+// and one quarter of a step for the dither pair.
+template <class P, int kGreenBits>
+struct Out16 {
+  using Px = P;
+  static constexpr int32_t kBytes = 2;
+  static constexpr uint32_t kAverageMask = kGreenBits == 6 ? 0x7BEF7BEF : 0x3DEF3DEF;
+  static constexpr const Order& kOrder = kHalfOrder;
+  explicit Out16(const ConvertTables& /*tables*/) noexcept {}
+  template <int kRow>
+  void store(uint8_t* dst, const Sums& s) const noexcept {
+    const __m512i b5 = dither<kRow>(6, 2);
+    const __m512i bg = kGreenBits == 6 ? dither<kRow>(3, 1) : b5;
+    auto word = [&](__m512i r, __m512i g, __m512i b) {
+      return _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(field<3>(r, b5), 5 + kGreenBits),
+                                             _mm512_slli_epi16(field<8 - kGreenBits>(g, bg), 5)),
+                             field<3>(b, b5));
+    };
+    _mm512_storeu_si512(dst, word(s.r.a, s.g.a, s.b.a));
+    _mm512_storeu_si512(dst + 64, word(s.r.b, s.g.b, s.b.b));
+  }
+};
+
+// Palette slots: the 4-bit cells of the three channels index the inverse colour map,
+// read with 32-bit gathers that end at the wanted byte (so they never read past the
+// map; the three bytes before it are the palette's own colours).
+struct OutPalette {
+  using Px = Rgb8;
+  static constexpr int32_t kBytes = 1;
+  static constexpr const Order& kOrder = kHalfOrder;
+  static_assert(offsetof(Palette, inverse_map) >= 3);
+  explicit OutPalette(const ConvertTables& tables) noexcept
+      : base(reinterpret_cast<const uint8_t*>(&tables.palette) + offsetof(Palette, inverse_map) -
+             3),
+        palette(&tables.palette) {}
+  template <int kRow>
+  void store(uint8_t* dst, const Sums& s) const noexcept {
+    const __m512i bias = dither<kRow>(12, 4);
+    auto slots = [&](uint8_t* out, __m512i r, __m512i g, __m512i b) {
+      const __m512i cell = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(field<4>(r, bias), 8),
+                                                           _mm512_slli_epi16(field<4>(g, bias), 4)),
+                                           field<4>(b, bias));
+      for (int h = 0; h < 2; ++h) {
+        const __m256i part =
+            h == 0 ? _mm512_castsi512_si256(cell) : _mm512_extracti64x4_epi64(cell, 1);
+        const __m512i words = _mm512_i32gather_epi32(_mm512_cvtepu16_epi32(part), base, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * h),
+                         _mm512_cvtepi32_epi8(_mm512_srli_epi32(words, 24)));
+      }
+    };
+    slots(dst, s.r.a, s.g.a, s.b.a);
+    slots(dst + 32, s.r.b, s.g.b, s.b.b);
+  }
+  // The palette average of two slots: the map's slot for the mean colour, each
+  // channel truncated to its 4-bit cell.
+  uint8_t average(uint8_t a, uint8_t b) const noexcept {
+    const uint32_t ca = palette->rgb[a], cb = palette->rgb[b];
+    const uint32_t r = ((ca & 0xFF) + (cb & 0xFF)) >> 5;
+    const uint32_t g = (((ca >> 8) & 0xFF) + ((cb >> 8) & 0xFF)) >> 5;
+    const uint32_t bl = (((ca >> 16) & 0xFF) + ((cb >> 16) & 0xFF)) >> 5;
+    return palette->inverse_map[r << 8 | g << 4 | bl];
+  }
+  const uint8_t* base;
+  const Palette* palette;
+};
+
+// ---- One block: 64 pixels of row 0 (and row 1) from 32 chroma samples.
+template <class Out, bool kHue, bool kRow1>
+inline void convert_block(const Out& out, uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
+                          const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                          const YuvRgbPlanes& t) noexcept {
+  // The chroma loads: 32 samples each, repeated for the two pixels of each pair.
+  const __m512i chroma_order = load(kChromaOrder<Out::kOrder>.data());
+  constexpr __mmask64 k32 = 0xFFFFFFFF;
+  const __m512i us = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, u));
+  const __m512i vs = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, v));
+  Wide r = lookup(t.r_from_v, vs);
+  const Wide g = lookup(t.g_from_u, us) + lookup(t.g_from_v, vs);
+  Wide b = lookup(t.b_from_u, us);
+  if constexpr (kHue) {
+    r = r + lookup(t.r_from_u_hue, us);
+    b = b + lookup(t.b_from_v_hue, vs);
+  }
+  const __m512i order = load(Out::kOrder.data());
+  const Wide l0 = lookup(t.luma_to_rgb, permute(order, load(y0)));
+  out.template store<0>(dst0, Sums{l0 + r, l0 + g, l0 + b});
+  if constexpr (kRow1) {
+    const Wide l1 = lookup(t.luma_to_rgb, permute(order, load(y1)));
+    out.template store<1>(dst1, Sums{l1 + r, l1 + g, l1 + b});
+  }
+}
+
+// ---- Whole-row steps on stored pixels (packed averages), for SCALE_DOUBLE and the
+// interpolated rows.
+
+template <uint32_t kMask>
+inline __m512i packed_average(__m512i a, __m512i b) noexcept {
+  return _mm512_add_epi32(
+      _mm512_and_si512(a, b),
+      _mm512_and_si512(_mm512_srli_epi32(_mm512_xor_si512(a, b), 1), _mm512_set1_epi32(kMask)));
+}
+
+// Bytes of the even pixels among bytes 64 v .. 64 v + 63 of a row of kBytes-byte
+// pixels.
+template <int32_t kBytes>
+constexpr std::array<uint64_t, 2> kEvenPixelBytes = [] {
+  std::array<uint64_t, 2> m{};
+  for (int v = 0; v < 2; ++v) {
+    for (int t = 0; t < 64; ++t) {
+      if ((64 * v + t) / kBytes % 2 == 0) m[v] |= uint64_t{1} << t;
+    }
+  }
+  return m;
+}();
+
+// Where each byte of the 32 pixels 0, -, 1, -, ... 15, - comes from in 16 stored
+// pixels (the odd pixels are not written).
+template <int32_t kBytes>
+constexpr std::array<Order, 2> kSpreadMoves = [] {
+  std::array<Order, 2> m{};
+  for (int v = 0; v < 2; ++v) {
+    for (int t = 0; t < 64; ++t) {
+      const int byte = 64 * v + t, pixel = byte / kBytes;
+      m[v][t] = static_cast<uint8_t>(pixel / 2 * kBytes + byte % kBytes);
+    }
+  }
+  return m;
+}();
+
+template <class Out>
+struct RowSteps {
+  static constexpr int32_t kB = Out::kBytes;
+
+  // dst pixel 2k = src pixel k, for k < n; odd pixels untouched.
+  static void spread(uint8_t* dst, const uint8_t* src, int32_t n) noexcept {
+    for (int64_t k0 = 0; k0 < n; k0 += 16) {
+      const int64_t count = n - k0 < 16 ? n - k0 : 16;
+      const __m512i in = _mm512_maskz_loadu_epi8(first_bytes(count * kB), src + k0 * kB);
+      const int64_t out_bytes = 2 * count * kB;
+      for (int v = 0; v < 2 && 64 * v < out_bytes; ++v) {
+        const __mmask64 lanes = first_bytes(out_bytes - 64 * v) & kEvenPixelBytes<kB>[v];
+        _mm512_mask_storeu_epi8(dst + 2 * k0 * kB + 64 * v, lanes,
+                                permute(load(kSpreadMoves<kB>[v].data()), in));
+      }
+    }
+  }
+
+  // Every odd pixel of a row of 2s pixels from its even neighbours: the average of
+  // pixels q - 1 and q + 1, and for the last pixel a copy of the one before it.
+  static void fill_odd(const Out& out, uint8_t* row, int32_t s) noexcept {
+    const int64_t end = 2 * static_cast<int64_t>(s) - 2;  // odd q < end have two neighbours
+    if constexpr (kB == 1) {
+      for (int64_t q = 1; q < end; q += 2) row[q] = out.average(row[q - 1], row[q + 1]);
+    } else {
+      for (int64_t q0 = 1; q0 < end; q0 += 16) {
+        const int64_t count = end - q0 < 16 ? end - q0 : 16;
+        const __mmask64 bytes = first_bytes(count * kB);
+        const __m512i before = _mm512_maskz_loadu_epi8(bytes, row + (q0 - 1) * kB);
+        const __m512i after = _mm512_maskz_loadu_epi8(bytes, row + (q0 + 1) * kB);
+        _mm512_mask_storeu_epi8(row + q0 * kB, bytes & kEvenPixelBytes<kB>[0],
+                                packed_average<Out::kAverageMask>(before, after));
+      }
+    }
+    if (s > 0) std::memcpy(row + (end + 1) * kB, row + end * kB, kB);
+  }
+
+  // dst = average(a, b), pixel by pixel, over n pixels.
+  static void average_rows(const Out& out, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                           int64_t n) noexcept {
+    if constexpr (kB == 1) {
+      for (int64_t j = 0; j < n; ++j) dst[j] = out.average(a[j], b[j]);
+    } else {
+      const int64_t bytes = n * kB;
+      for (int64_t i = 0; i < bytes; i += 64) {
+        const __mmask64 m = first_bytes(bytes - i);
+        _mm512_mask_storeu_epi8(
+            dst + i, m,
+            packed_average<Out::kAverageMask>(_mm512_maskz_loadu_epi8(m, a + i),
+                                              _mm512_maskz_loadu_epi8(m, b + i)));
+      }
+    }
+  }
+};
+
+// ---- The converters of one layout and family.
+template <class Out, bool kHue>
+struct Converters {
+  using Px = typename Out::Px;
+  using Steps = RowSteps<Out>;
+  static constexpr ptrdiff_t kB = Out::kBytes;
+  // Source samples per SCALE_DOUBLE step through the stack row.
+  static constexpr int32_t kChunk = 256;
+
+  template <bool kRow1>
+  static int32_t blocks(const Out& out, uint8_t* dst0, uint8_t* dst1, int32_t j, int32_t d,
+                        const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                        int32_t phase, const YuvRgbPlanes& t) noexcept {
+    for (; j + kBlock <= d; j += kBlock) {
+      const ptrdiff_t c = (j + phase) >> 1;
+      convert_block<Out, kHue, kRow1>(out, dst0 + j * kB, kRow1 ? dst1 + j * kB : nullptr, y0 + j,
+                                      y1 + j, u + c, v + c, t);
+    }
+    return j;
+  }
+
+  static void pair_copy(CK_YUV_PAIR_ARGS) noexcept {
+    (void)s;
+    constexpr YuvRowPairConverter plain = &YuvRowKernels<Px, kHue>::pair_copy;
+    if (d <= 0) return;
+    phase &= 1;
+    const Out out(tables);
+    int32_t j = 0;
+    if (phase) {  // a lone first pixel
+      plain(dst_row0, dst_row1, 1, y_row0, y_row1, u_row, v_row, 1, 1, tables);
+      j = 1;
+    }
+    // From here on pixel j is the first of a chroma pair, sample (j + phase) / 2.
+    const YuvRgbPlanes& t = tables.yuv_rgb.planes;
+    j = dst_row1
+            ? blocks<true>(out, dst_row0, dst_row1, j, d, y_row0, y_row1, u_row, v_row, phase, t)
+            : blocks<false>(out, dst_row0, nullptr, j, d, y_row0, y_row1, u_row, v_row, phase, t);
+    if (j < d) {
+      const ptrdiff_t c = (j + phase) >> 1;
+      plain(dst_row0 + j * kB, dst_row1 ? dst_row1 + j * kB : nullptr, d - j, y_row0 + j,
+            y_row1 + j, u_row + c, v_row + c, 0, d - j, tables);
+    }
+  }
+
+  static void pair_double(CK_YUV_PAIR_ARGS) noexcept {
+    (void)d;
+    if (s <= 0) return;
+    phase &= 1;
+    const Out out(tables);
+    alignas(64) uint8_t stack0[kChunk * kB];
+    alignas(64) uint8_t stack1[kChunk * kB];
+    for (int32_t k0 = 0; k0 < s;) {
+      // Steps end at the end of a chroma pair, so no pair is split, or at the row's end.
+      const int32_t part = (k0 + phase) & 1;
+      const int32_t n = s - k0 < kChunk - part ? s - k0 : kChunk - part;
+      const ptrdiff_t c = (k0 + phase) >> 1;
+      pair_copy(stack0, dst_row1 ? stack1 : nullptr, n, y_row0 + k0, y_row1 + k0, u_row + c,
+                v_row + c, part, n, tables);
+      Steps::spread(dst_row0 + 2 * k0 * kB, stack0, n);
+      if (dst_row1) Steps::spread(dst_row1 + 2 * k0 * kB, stack1, n);
+      k0 += n;
+    }
+    Steps::fill_odd(out, dst_row0, s);
+    if (dst_row1) Steps::fill_odd(out, dst_row1, s);
+  }
+
+  static void interp_copy(CK_YUV_INTERP_ARGS) noexcept {
+    const bool lower = dst_row1 && mid_row;
+    const bool upper = between_row && prev_row;
+    pair_copy(dst_row0, lower ? dst_row1 : nullptr, d, y_row0, y_row1, u_row, v_row, phase, s,
+              tables);
+    const Out out(tables);
+    if (lower) Steps::average_rows(out, mid_row, dst_row0, dst_row1, d);
+    if (upper) Steps::average_rows(out, between_row, prev_row, dst_row0, d);
+  }
+
+  static void interp_double(CK_YUV_INTERP_ARGS) noexcept {
+    if (s <= 0) return;
+    const bool lower = dst_row1 && mid_row;
+    const bool upper = between_row && prev_row;
+    pair_double(dst_row0, lower ? dst_row1 : nullptr, d, y_row0, y_row1, u_row, v_row, phase, s,
+                tables);
+    const Out out(tables);
+    const int64_t n = 2 * static_cast<int64_t>(s);
+    // Even positions average the two rows; odd ones average their neighbours.
+    if (lower) {
+      Steps::average_rows(out, mid_row, dst_row0, dst_row1, n);
+      Steps::fill_odd(out, mid_row, s);
+    }
+    if (upper) {
+      Steps::average_rows(out, between_row, prev_row, dst_row0, n);
+      Steps::fill_odd(out, between_row, s);
+    }
+  }
+
+  static void install(YuvRgbKernels& k, int32_t format) noexcept {
+    k.pair[kHue][format][SCALE_COPY] = &pair_copy;
+    k.pair[kHue][format][SCALE_DOUBLE] = &pair_double;
+    k.interp[kHue][format][SCALE_COPY] = &interp_copy;
+    k.interp[kHue][format][SCALE_DOUBLE] = &interp_double;
+  }
+};
+
+template <class Out>
+void install_layout(YuvRgbKernels& k) noexcept {
+  Converters<Out, false>::install(k, Out::Px::kFormat);
+  Converters<Out, true>::install(k, Out::Px::kFormat);
+}
+
+}  // namespace
+
+void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept {
+  install_layout<Out32<Rgb32, false>>(k);
+  install_layout<Out32<Bgr32, true>>(k);
+  install_layout<Out24>(k);
+  install_layout<Out16<Rgb565, 6>>(k);
+  install_layout<Out16<Rgb555, 5>>(k);
+  install_layout<OutPalette>(k);
+}
+
+}  // namespace ck::avx512

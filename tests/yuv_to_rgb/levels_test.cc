@@ -1,0 +1,317 @@
+// Every vector level's YUV-to-RGB converters against the plain ones, byte for byte:
+// each overridden slot alone over every width 1..300 and long rows, both phases,
+// unaligned rows with guard bytes, every row variant, in contexts of every colour
+// space with neutral, random and extreme settings and a random palette; then whole
+// conversions over random geometry (overlapping rows included) and the frame entries
+// at each level; and the byte planes the vector converters read.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chromakit.h"
+#include "color/adjust.h"
+#include "color/palette.h"
+#include "core/setup.h"
+#include "harness.h"
+#include "model/cpu_levels.h"
+#include "yuv_to_rgb/kernels.h"
+
+namespace yuvtest {
+namespace {
+
+constexpr int32_t kSpaces[][2] = {{kMatrixBt601, kRangeLimited},
+                                  {kMatrixBt709, kRangeFull},
+                                  {kMatrixBt2020, kRangeLimited},
+                                  {kMatrixSmpte240, kRangeFull},
+                                  {kMatrixFcc, kRangeLimited}};
+
+// A context in colour space `space` with settings of the given kind: 0 neutral,
+// 1 random, 2 extreme (every setting at -1 or 1), and a random palette.
+struct TestContext {
+  Context ctx{};
+  TestContext(Rng& rng, int32_t space, int32_t kind) {
+    ensure_setup();
+    init_context(ctx);
+    EXPECT_EQ(set_color_space(ctx, kSpaces[space][0], kSpaces[space][1]), 0);
+    auto setting = [&] {
+      if (kind == 0) return 0.0f;
+      if (kind == 2) return rng.coin() ? 1.0f : -1.0f;
+      return static_cast<float>(rng.uniform(-1000, 1000)) / 1000.0f;
+    };
+    const float b = setting(), c = setting(), s = setting(), h = setting();
+    set_color_adjustments(ctx, b, c, s, h);
+    std::vector<uint32_t> colors(256), slots(256);
+    for (auto& col : colors) col = static_cast<uint32_t>(rng.uniform(0, 0xFFFFFF));
+    for (uint32_t i = 0; i < 256; ++i) slots[i] = i;
+    set_palette(ctx.tables.palette, rng.uniform(1, 256), colors.data(), slots.data());
+  }
+};
+
+std::vector<TestContext> test_contexts(Rng& rng) {
+  std::vector<TestContext> out;
+  for (int32_t space = 0; space < 5; ++space) out.emplace_back(rng, space, space % 3);
+  out.emplace_back(rng, 0, 2);
+  out.emplace_back(rng, 1, 1);
+  return out;
+}
+
+// Source lengths S (SCALE_COPY: D) worth checking: every length to 300, then long rows
+// and lengths around the vector converters' internal steps.
+std::vector<int32_t> lengths() {
+  std::vector<int32_t> n;
+  for (int32_t w = 1; w <= 300; ++w) n.push_back(w);
+  for (int32_t w : {383, 384, 385, 511, 512, 513, 1920, 4093}) n.push_back(w);
+  return n;
+}
+
+// A row of exactly n bytes at a random offset in its allocation, so a read past its
+// end is caught by the address sanitizer.
+struct SourceRow {
+  std::vector<uint8_t> mem;
+  size_t offset;
+  SourceRow(Rng& rng, size_t n) : offset(static_cast<size_t>(rng.uniform(0, 63))) {
+    mem = rng.bytes(offset + n);
+  }
+  const uint8_t* data() const { return mem.data() + offset; }
+};
+
+// A destination length of class c for s source samples, or 0 when there is none.
+int32_t destination_length(Rng& rng, ScaleClass c, int32_t s) {
+  switch (c) {
+    case SCALE_SHRINK:
+      return s > 1 ? rng.uniform(1, s - 1) : 0;
+    case SCALE_COPY:
+      return s;
+    case SCALE_GROW:
+      return s > 1 ? rng.uniform(s + 1, 2 * s - 1) : 0;
+    case SCALE_DOUBLE:
+      return 2 * s;
+    default:
+      return rng.uniform(2 * s + 1, 3 * s + 2);
+  }
+}
+
+class YuvLevels : public ::testing::TestWithParam<uint32_t> {};
+
+// One slot: the vector converter and the plain one on the same rows, with the same
+// random destination bytes around and inside every row; all bytes must agree.
+TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
+  const uint32_t level = GetParam();
+  const YuvRgbKernels& fast = yuv_rgb_kernels(level);
+  const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
+  Rng rng(base_seed() ^ level << 24);
+  const std::vector<TestContext> contexts = test_contexts(rng);
+  const std::vector<int32_t> ns = lengths();
+  constexpr size_t kGuard = 80;
+  int32_t checked = 0;
+  for (const PixelFormat f : kFormats) {
+    const size_t bpp = static_cast<size_t>(bytes_per_pixel[f]);
+    for (int32_t hue = 0; hue < 2; ++hue) {
+      for (const ScaleClass c : kClasses) {
+        const YuvRowPairConverter vpair = fast.pair[hue][f][c];
+        const YuvRowPairInterpolator vinterp = fast.interp[hue][f][c];
+        const bool pair_differs = vpair != plain.pair[hue][f][c];
+        const bool interp_differs = vinterp != plain.interp[hue][f][c];
+        if (!pair_differs && !interp_differs) continue;
+        ++checked;
+        for (const int32_t n : ns) {
+          const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
+          const int32_t phase = rng.uniform(0, 3);
+          const int32_t s = n;
+          const int32_t d = destination_length(rng, c, s);
+          if (d == 0) continue;
+          const size_t row_bytes = static_cast<size_t>(d) * bpp;
+          const size_t chroma = static_cast<size_t>(((s - 1 + (phase & 1)) >> 1) + 1);
+          const SourceRow y0(rng, static_cast<size_t>(s)), y1(rng, static_cast<size_t>(s));
+          const SourceRow u(rng, chroma), v(rng, chroma);
+          const int32_t variant = rng.uniform(pair_differs ? 0 : 2, interp_differs ? 5 : 1);
+          SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " ") + class_name(c) + " S " +
+                       std::to_string(s) + " phase " + std::to_string(phase) + " variant " +
+                       std::to_string(variant));
+          // Five rows (row0, row1, mid, between, prev) with guards, at a random offset.
+          const size_t off = static_cast<size_t>(rng.uniform(0, 63));
+          const size_t stride = kGuard + off + row_bytes + kGuard;
+          std::vector<uint8_t> want = rng.bytes(5 * stride);
+          if (f == FMT_RGB32 || f == FMT_BGR32) {
+            // A previous row as a converter leaves it: the spare byte is 0.
+            for (size_t j = 0; j < static_cast<size_t>(d); ++j)
+              want[4 * stride + kGuard + off + 4 * j + 3] = 0;
+          }
+          std::vector<uint8_t> got = want;
+          auto run = [&](std::vector<uint8_t>& mem, YuvRowPairConverter pair,
+                         YuvRowPairInterpolator interp) {
+            uint8_t* rows[5];
+            for (size_t r = 0; r < 5; ++r) rows[r] = mem.data() + r * stride + kGuard + off;
+            const bool with_row1 = variant != 1 && variant != 4;
+            const bool with_between = variant == 2 || variant == 4 || variant == 5;
+            if (variant < 2) {
+              pair(rows[0], with_row1 ? rows[1] : nullptr, d, y0.data(), y1.data(), u.data(),
+                   v.data(), phase, s, tc.ctx.tables);
+            } else {
+              interp(with_between ? rows[4] : nullptr, with_between ? rows[3] : nullptr, rows[0],
+                     with_row1 && variant != 5 ? rows[2] : nullptr, with_row1 ? rows[1] : nullptr,
+                     d, y0.data(), y1.data(), u.data(), v.data(), phase, s, tc.ctx.tables);
+            }
+          };
+          run(want, plain.pair[hue][f][c], plain.interp[hue][f][c]);
+          run(got, vpair, vinterp);
+          ASSERT_TRUE(got == want)
+              << "first difference at byte "
+              << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin())
+              << " (rows " << stride << " bytes apart)";
+        }
+      }
+    }
+  }
+  if (level >= CPU_AVX512) EXPECT_GT(checked, 0) << "the level overrides no slot";
+}
+
+// Whole conversions through the dispatcher: random sizes, origins, phases, pitches and
+// orientation, every class on both axes, against the same call at the plain level.
+// Some destinations have a pitch shorter than a row; the rows then overlap and the
+// plain store order must decide the bytes at every level.
+TEST_P(YuvLevels, ConversionsMatchThePlainLevel) {
+  const uint32_t level = GetParam();
+  Rng rng(base_seed() ^ level << 24 ^ 0x5A5A);
+  const std::vector<TestContext> contexts = test_contexts(rng);
+  for (int32_t rep = 0; rep < 240; ++rep) {
+    const PixelFormat f = kFormats[rep % 6];
+    const int32_t bpp = bytes_per_pixel[f];
+    const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
+    const int32_t sx = rng.uniform(1, 300), sy = rng.uniform(1, 7);
+    auto across = [&](int32_t s) {
+      switch (rng.uniform(0, 4)) {
+        case 0:
+          return s;
+        case 1:
+          return 2 * s;
+        case 2:
+          return rng.uniform(1, 3 * s);
+        default:
+          return rng.coin() ? s : 2 * s;
+      }
+    };
+    const int32_t dx = across(sx), dy = across(sy);
+    // Source: luma and chroma planes with slack, origin anywhere.
+    const int32_t x0 = rng.uniform(0, 5), y0 = rng.uniform(0, 3);
+    const int32_t width = x0 + sx + rng.uniform(0, 3), height = y0 + sy + rng.uniform(0, 2);
+    const int32_t luma_pitch = (width + 3) / 4 * 4 + 4 * rng.uniform(0, 2);
+    const int32_t chroma_pitch = (width + 1) / 2 + rng.uniform(0, 9);
+    const std::vector<uint8_t> luma = rng.bytes(static_cast<size_t>(luma_pitch) * height);
+    const int32_t chroma_rows = (height + 1) / 2;
+    const std::vector<uint8_t> cu = rng.bytes(static_cast<size_t>(chroma_pitch) * chroma_rows);
+    const std::vector<uint8_t> cv = rng.bytes(static_cast<size_t>(chroma_pitch) * chroma_rows);
+    const PlanarSource src{luma.data(),  cu.data(),    cv.data(), width, height, luma_pitch,
+                           chroma_pitch, chroma_pitch, x0,        y0,    sx,     sy};
+    // Destination: a rectangle in a surface; one case in eight has overlapping rows.
+    const int32_t dxo = rng.uniform(0, 4), dyo = rng.uniform(0, 2);
+    const int32_t dwidth = dxo + dx + rng.uniform(0, 2), dheight = dyo + dy + rng.uniform(0, 2);
+    const int32_t row = dwidth * bpp;
+    int32_t pitch = (row + 3) / 4 * 4 + 4 * rng.uniform(0, 2);
+    if (rep % 8 == 7) pitch = std::max(4, (dx * bpp / 2) / 4 * 4);
+    const bool up = rng.coin();
+    const size_t bytes = static_cast<size_t>(pitch) * (dheight - 1) + static_cast<size_t>(row) + 64;
+    std::vector<uint8_t> want = rng.bytes(bytes);
+    std::vector<uint8_t> got = want;
+    // With either sign of pitch the base is the lowest address.
+    auto window = [&](std::vector<uint8_t>& mem) {
+      return SurfaceWindow{mem.data(), dwidth, dheight, up ? -pitch : pitch, dxo, dyo, dx, dy};
+    };
+    SCOPED_TRACE(std::string(format_name(f)) + " " + std::to_string(dx) + "x" + std::to_string(dy) +
+                 " from " + std::to_string(sx) + "x" + std::to_string(sy) + " at " +
+                 std::to_string(x0) + "," + std::to_string(y0) + " pitch " +
+                 std::to_string(up ? -pitch : pitch) + " rep " + std::to_string(rep));
+    {
+      ckmodel::ScopedLevel plain(CPU_PLAIN);
+      ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(want), src), 0);
+    }
+    ckmodel::ScopedLevel forced(level);
+    ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(got), src), 0);
+    ASSERT_TRUE(got == want) << "first difference at byte "
+                             << (std::mismatch(got.begin(), got.end(), want.begin()).first -
+                                 got.begin());
+  }
+}
+
+// The whole-picture entries at 1:1 and 2:1, top-down and bottom-up, with the default
+// context neutral and with a hue.
+TEST_P(YuvLevels, FrameEntriesMatchThePlainLevel) {
+  const uint32_t level = GetParam();
+  Rng rng(base_seed() ^ level << 24 ^ 0xF0F0);
+  ScopedPalette palette;
+  for (int32_t rep = 0; rep < 32; ++rep) {
+    ScopedColor color = rep % 2 ? ScopedColor(0.3f, -0.2f, 0.5f, 0.6f) : ScopedColor(0, 0, 0, 0);
+    const int32_t width = rng.uniform(1, 200), height = rng.uniform(1, 9);
+    const int32_t pitch = (width + 3) / 4 * 4;
+    const std::vector<uint8_t> luma = rng.bytes(static_cast<size_t>(pitch) * height);
+    const std::vector<uint8_t> cu =
+        rng.bytes(static_cast<size_t>(pitch / 2) * (height + 1) / 2 + 2);
+    const std::vector<uint8_t> cv =
+        rng.bytes(static_cast<size_t>(pitch / 2) * (height + 1) / 2 + 2);
+    const int32_t doubled = rep / 2 % 2;
+    const int32_t code = 6 + rep / 4 % 4;  // 6: the 32-bit entry; 7, 8, 9
+    const int32_t bpp = code == 6 ? 4 : code == 7 ? 3 : 2;
+    const int32_t out_w = width << doubled, out_h = height << doubled;
+    const int32_t dst_pitch_px = (rng.coin() ? 1 : -1) * (out_w + rng.uniform(0, 3));
+    const size_t bytes = static_cast<size_t>(std::abs(dst_pitch_px)) * bpp * out_h + 16;
+    std::vector<uint8_t> want = rng.bytes(bytes), got = want;
+    auto run = [&](std::vector<uint8_t>& mem) {
+      if (code == 6) {
+        ConvertFrameRgb32Fast(luma.data(), cu.data(), cv.data(), pitch, mem.data(), width, height,
+                              dst_pitch_px, 0, doubled);
+      } else {
+        ConvertFrameFast(luma.data(), cu.data(), cv.data(), pitch, mem.data(), width, height,
+                         dst_pitch_px, code, doubled);
+      }
+    };
+    SCOPED_TRACE("code " + std::to_string(code) + " doubled " + std::to_string(doubled) + " " +
+                 std::to_string(width) + "x" + std::to_string(height));
+    {
+      ckmodel::ScopedLevel plain(CPU_PLAIN);
+      run(want);
+    }
+    ckmodel::ScopedLevel forced(level);
+    run(got);
+    ASSERT_TRUE(got == want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, YuvLevels, ::testing::ValuesIn(ckmodel::vector_levels()),
+                         [](const ::testing::TestParamInfo<uint32_t>& param) {
+                           return ckmodel::level_name(param.param);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(YuvLevels);
+
+// The byte planes hold every table entry exactly, for every colour space and for
+// settings at their extremes, so the vector converters run for every real setting;
+// a context whose planes are not exact converts with the plain converters.
+TEST(YuvRgbPlanes, HoldTheTablesForEverySetting) {
+  Rng rng(base_seed() ^ 0x77);
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    for (int32_t space = 0; space < 5; ++space) {
+      TestContext tc(rng, space, kind);
+      const YuvRgbTables& t = tc.ctx.tables.yuv_rgb;
+      ASSERT_EQ(t.planes.exact, 1);
+      const std::pair<const ColorTable*, const BytePlanes*> pairs[] = {
+          {&t.luma_to_rgb, &t.planes.luma_to_rgb},  {&t.b_from_u, &t.planes.b_from_u},
+          {&t.g_from_u, &t.planes.g_from_u},        {&t.g_from_v, &t.planes.g_from_v},
+          {&t.r_from_v, &t.planes.r_from_v},        {&t.r_from_u_hue, &t.planes.r_from_u_hue},
+          {&t.b_from_v_hue, &t.planes.b_from_v_hue}};
+      for (const auto& [table, planes] : pairs) {
+        for (int32_t j = 0; j < 256; ++j) {
+          const auto e = static_cast<int16_t>((*planes)[j] | (*planes)[256 + j] << 8);
+          ASSERT_EQ(e, (*table)[j]) << "space " << space << " kind " << kind << " entry " << j;
+        }
+      }
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &yuv_rgb_kernels(cpu_level()));
+      // Overlapping rows, or tables without an exact plane form: plain converters.
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, -60), &yuv_rgb_kernels(CPU_PLAIN));
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 1, 4), &yuv_rgb_kernels(cpu_level()));
+      tc.ctx.tables.yuv_rgb.planes.exact = 0;
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &yuv_rgb_kernels(CPU_PLAIN));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yuvtest
