@@ -134,6 +134,9 @@ const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t ro
 
 // Where vector converters come from: each level's file overrides the slots it has.
 // (An ARM file would add its own namespace and override here the same way.)
+namespace avx2 {
+void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
+}
 namespace avx512 {
 void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
 }

@@ -56,6 +56,7 @@ namespace {
 YuvRgbKernels build_yuv_rgb_kernels(uint32_t level) noexcept {
   YuvRgbKernels k{yuv_rgb_pair_converters, yuv_rgb_interp_converters};
 #if !defined(CK_PLAIN_ONLY)
+  if (level >= CPU_AVX2) avx2::override_yuv_rgb_rows(k);
   if (level >= CPU_AVX512) avx512::override_yuv_rgb_rows(k);
 #else
   (void)level;

@@ -163,7 +163,10 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
       }
     }
   }
-  if (level >= CPU_AVX512) EXPECT_GT(checked, 0) << "the level overrides no slot";
+  // Levels from AVX2 up have vector converters, so the comparisons above tested them.
+  if (level >= CPU_AVX2) {
+    EXPECT_GT(checked, 0) << "the level overrides no slot";
+  }
 }
 
 // Whole conversions through the dispatcher: random sizes, origins, phases, pitches and

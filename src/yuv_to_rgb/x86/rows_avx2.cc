@@ -1,0 +1,270 @@
+// AVX2 YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes (rows.h), pair
+// and interpolating, both families, every layout. Builds on the context's colour
+// tables, read with 8-lane gathers.
+//
+// A block is 16 pixels of each of the two rows, starting at the first sample of a
+// chroma pair. Sums are the plain path's sums of the same table entries, in 32-bit
+// lanes in pixel order; clamping to 0..255 before the shift is what the clip tables
+// hold. Dithers follow the pixel's place in its chroma pair and row, as in the plain
+// path.
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "yuv_to_rgb/kernels.h"
+
+namespace ck::avx2 {
+namespace {
+
+constexpr int32_t kBlock = 16;
+
+inline __m256i samples8(const uint8_t* p) noexcept {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256i gather(const ColorTable& table, __m256i idx) noexcept {
+  return _mm256_i32gather_epi32(table.data(), idx, 4);
+}
+inline __m256i clamp255(__m256i x) noexcept {
+  return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+// The dither of a chroma pair, lanes in pixel order: row 0 high then low, row 1 low
+// then high.
+template <int kRow>
+inline __m256i dither(int32_t high, int32_t low) noexcept {
+  return kRow == 0 ? _mm256_setr_epi32(high, low, high, low, high, low, high, low)
+                   : _mm256_setr_epi32(low, high, low, high, low, high, low, high);
+}
+
+// Scalar packed average of two kBytes-byte pixels (kBytes 2 or 4), for row ends.
+template <uint32_t kMask>
+inline uint32_t average_word(uint32_t a, uint32_t b) noexcept {
+  return (a & b) + (((a ^ b) >> 1) & kMask);
+}
+
+// ---- Output layouts: eight 32-bit words from the three channel sums, and their
+// store.
+
+template <class P, bool kSwap>
+struct Out32 {
+  using Px = P;
+  static constexpr int32_t kBytes = 4;
+  static constexpr uint32_t kAverageMask = 0x007F7F7F;
+  explicit Out32(const ConvertTables& /*tables*/) noexcept {}
+  template <int kRow>
+  __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {
+    const __m256i hi = kSwap ? b : r, lo = kSwap ? r : b;
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(clamp255(hi), 16), _mm256_slli_epi32(clamp255(g), 8)),
+        clamp255(lo));
+  }
+  static void put(uint8_t* dst, __m256i w) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
+  }
+};
+
+struct Out24 : Out32<Rgb24, false> {
+  using Px = Rgb24;
+  static constexpr int32_t kBytes = 3;
+  static constexpr uint32_t kAverageMask = 0x7F7F7F7F;  // byte by byte
+  using Out32::Out32;
+  // Each 128-bit lane packs its 12 bytes low, the dwords close the gap, and exactly
+  // the 24 bytes of the eight pixels are stored.
+  static void put(uint8_t* dst, __m256i w) noexcept {
+    const __m256i order = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, order),
+                                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
+                           _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), packed);
+  }
+};
+
+template <class P, int kGreenBits>
+struct Out16 {
+  using Px = P;
+  static constexpr int32_t kBytes = 2;
+  static constexpr uint32_t kAverageMask = kGreenBits == 6 ? 0x7BEF7BEF : 0x3DEF3DEF;
+  explicit Out16(const ConvertTables& /*tables*/) noexcept {}
+  template <int kRow>
+  __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {
+    const __m256i b5 = dither<kRow>(6, 2);
+    const __m256i bg = kGreenBits == 6 ? dither<kRow>(3, 1) : b5;
+    const __m256i r5 = _mm256_srli_epi32(clamp255(_mm256_add_epi32(r, b5)), 3);
+    const __m256i gg = _mm256_srli_epi32(clamp255(_mm256_add_epi32(g, bg)), 8 - kGreenBits);
+    const __m256i b5v = _mm256_srli_epi32(clamp255(_mm256_add_epi32(b, b5)), 3);
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(r5, 5 + kGreenBits), _mm256_slli_epi32(gg, 5)), b5v);
+  }
+  static void put(uint8_t* dst, __m256i w) noexcept {
+    const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
+  }
+};
+
+// Palette slots: the 4-bit cells index the inverse colour map, read with 32-bit
+// gathers that end at the wanted byte (the three bytes before the map are the
+// palette's own colours).
+struct OutPalette {
+  using Px = Rgb8;
+  static constexpr int32_t kBytes = 1;
+  static_assert(offsetof(Palette, inverse_map) >= 3);
+  explicit OutPalette(const ConvertTables& tables) noexcept
+      : base(reinterpret_cast<const int*>(reinterpret_cast<const uint8_t*>(&tables.palette) +
+                                          offsetof(Palette, inverse_map) - 3)),
+        palette(&tables.palette) {}
+  template <int kRow>
+  __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {
+    const __m256i bias = dither<kRow>(12, 4);
+    auto cell = [&](__m256i x) {
+      return _mm256_srli_epi32(clamp255(_mm256_add_epi32(x, bias)), 4);
+    };
+    const __m256i idx = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(cell(r), 8), _mm256_slli_epi32(cell(g), 4)), cell(b));
+    return _mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 1), 24);
+  }
+  static void put(uint8_t* dst, __m256i w) noexcept {
+    const __m256i p = _mm256_packus_epi16(_mm256_packus_epi32(w, w), _mm256_setzero_si256());
+    const uint32_t lo = static_cast<uint32_t>(_mm256_cvtsi256_si32(p));
+    const uint32_t hi = static_cast<uint32_t>(_mm256_extract_epi32(p, 4));
+    std::memcpy(dst, &lo, 4);
+    std::memcpy(dst + 4, &hi, 4);
+  }
+  uint8_t average(uint8_t a, uint8_t b) const noexcept {
+    const uint32_t ca = palette->rgb[a], cb = palette->rgb[b];
+    const uint32_t r = ((ca & 0xFF) + (cb & 0xFF)) >> 5;
+    const uint32_t g = (((ca >> 8) & 0xFF) + ((cb >> 8) & 0xFF)) >> 5;
+    const uint32_t bl = (((ca >> 16) & 0xFF) + ((cb >> 16) & 0xFF)) >> 5;
+    return palette->inverse_map[r << 8 | g << 4 | bl];
+  }
+  const int* base;
+  const Palette* palette;
+};
+
+// ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples.
+template <class Out, bool kHue, bool kRow1>
+inline void convert_block(const Out& out, uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
+                          const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                          const ConvertTables& tables) noexcept {
+  const YuvRgbTables& t = tables.yuv_rgb;
+  const __m256i us = samples8(u), vs = samples8(v);
+  __m256i r = gather(t.r_from_v, vs);
+  const __m256i g = _mm256_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
+  __m256i b = gather(t.b_from_u, us);
+  if constexpr (kHue) {
+    r = _mm256_add_epi32(r, gather(t.r_from_u_hue, us));
+    b = _mm256_add_epi32(b, gather(t.b_from_v_hue, vs));
+  }
+  // Chroma of pixels 0..7 and 8..15: each sample twice.
+  const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i r0 = _mm256_permutevar8x32_epi32(r, first),
+                r1 = _mm256_permutevar8x32_epi32(r, second);
+  const __m256i g0 = _mm256_permutevar8x32_epi32(g, first),
+                g1 = _mm256_permutevar8x32_epi32(g, second);
+  const __m256i b0 = _mm256_permutevar8x32_epi32(b, first),
+                b1 = _mm256_permutevar8x32_epi32(b, second);
+  auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
+    const __m256i l0 = gather(t.luma_to_rgb, samples8(y));
+    const __m256i l1 = gather(t.luma_to_rgb, samples8(y + 8));
+    Out::put(dst, out.template words<kRow>(_mm256_add_epi32(l0, r0), _mm256_add_epi32(l0, g0),
+                                           _mm256_add_epi32(l0, b0)));
+    Out::put(dst + 8 * Out::kBytes,
+             out.template words<kRow>(_mm256_add_epi32(l1, r1), _mm256_add_epi32(l1, g1),
+                                      _mm256_add_epi32(l1, b1)));
+  };
+  row.template operator()<0>(dst0, y0);
+  if constexpr (kRow1) row.template operator()<1>(dst1, y1);
+}
+
+// ---- Whole-row steps on stored pixels.
+template <class Out>
+struct RowSteps {
+  static constexpr int32_t kB = Out::kBytes;
+
+  static __m256i average(__m256i a, __m256i b) noexcept {
+    return _mm256_add_epi32(
+        _mm256_and_si256(a, b),
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_xor_si256(a, b), 1),
+                         _mm256_set1_epi32(static_cast<int>(Out::kAverageMask))));
+  }
+  static __m256i load(const uint8_t* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+
+  // The average of pixel a and pixel b, one pixel, stored at dst.
+  static void average_pixel(const Out& out, uint8_t* dst, const uint8_t* a,
+                            const uint8_t* b) noexcept {
+    if constexpr (kB == 1) {
+      *dst = out.average(*a, *b);
+    } else if constexpr (kB == 3) {
+      for (int i = 0; i < 3; ++i) dst[i] = static_cast<uint8_t>(average_word<0x7F>(a[i], b[i]));
+    } else {
+      uint32_t x = 0, y = 0;
+      std::memcpy(&x, a, kB);
+      std::memcpy(&y, b, kB);
+      const uint32_t w = average_word<Out::kAverageMask>(x, y);
+      std::memcpy(dst, &w, kB);
+    }
+  }
+
+  // dst pixel 2k = src pixel k, for k < n; odd pixels of the range may be written
+  // with anything (fill_odd writes them afterwards).
+  static void spread(uint8_t* dst, const uint8_t* src, int32_t n) noexcept {
+    int64_t k = 0;
+    if constexpr (kB == 4 || kB == 2) {
+      for (; k + 16 / kB <= n; k += 16 / kB) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * kB));
+        const __m256i wide = kB == 4 ? _mm256_cvtepu32_epi64(in) : _mm256_cvtepu16_epi32(in);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k * kB), wide);
+      }
+    }
+    for (; k < n; ++k) std::memcpy(dst + 2 * k * kB, src + k * kB, kB);
+  }
+
+  // Every odd pixel of a row of 2s pixels from its even neighbours, and the last
+  // pixel a copy of the one before it. Whole vectors rewrite the even pixels with
+  // their own values.
+  static void fill_odd(const Out& out, uint8_t* row, int32_t s) noexcept {
+    if (s <= 0) return;
+    const int64_t end = 2 * static_cast<int64_t>(s) - 2;
+    int64_t q = 1;
+    if constexpr (kB == 4 || kB == 2) {
+      constexpr int64_t kLanes = 32 / kB;
+      for (; q + kLanes + 1 <= 2 * static_cast<int64_t>(s); q += kLanes) {
+        const __m256i avg = average(load(row + (q - 1) * kB), load(row + (q + 1) * kB));
+        const __m256i cur = load(row + q * kB);
+        const __m256i mixed =
+            kB == 4 ? _mm256_blend_epi32(cur, avg, 0x55) : _mm256_blend_epi16(cur, avg, 0x55);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + q * kB), mixed);
+      }
+    }
+    for (; q < end; q += 2)
+      average_pixel(out, row + q * kB, row + (q - 1) * kB, row + (q + 1) * kB);
+    std::memcpy(row + (end + 1) * kB, row + end * kB, kB);
+  }
+
+  // dst = average(a, b), pixel by pixel, over n pixels.
+  static void average_rows(const Out& out, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                           int64_t n) noexcept {
+    int64_t j = 0;
+    if constexpr (kB != 1) {
+      // Rgb24 steps by 10 pixels and stores 32 bytes: the 2 extra are byte averages too.
+      for (; j * kB + 32 <= n * kB; j += 32 / kB) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j * kB),
+                            average(load(a + j * kB), load(b + j * kB)));
+      }
+    }
+    for (; j < n; ++j) average_pixel(out, dst + j * kB, a + j * kB, b + j * kB);
+  }
+};
+
+#include "yuv_to_rgb/x86/rows.h"
+
+}  // namespace
+
+void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept { install_layouts(k); }
+
+}  // namespace ck::avx2
