@@ -401,6 +401,42 @@ int32_t CK_API CkConvert(const CkContext* ctx, int32_t dst_format, int32_t src_f
 int32_t CK_API CkConvertPlanar(const CkContext* ctx, int32_t dst_format, SurfaceWindow dst,
                                PlanarSource src);
 
+/* ---- One conversion in bands, on several threads ---------------------------- */
+
+/* Band index of count bands of CkConvert (CkConvertPlanarSlice: of CkConvertPlanar)
+ * with the same arguments. The destination rectangle's rows are shared out in row
+ * pairs (on the chroma grid where the output is YUV), each band moved onto the nearest
+ * edge of the rows one step of the conversion writes together. A band writes only its
+ * own rows and only reads the source; running every band of 0..count-1 once, in any
+ * order and on any threads at once, writes exactly the bytes of one whole call. A band
+ * with no rows (more bands than row pairs) writes nothing and returns 0.
+ * Results as CkConvert (0, -1 for rejected geometry: then every band returns -1 and
+ * none writes anything, CK_E_NO_CONVERTER), and -1 with nothing read or written when
+ * count < 1 or index is outside 0..count-1. */
+int32_t CK_API CkConvertSlice(const CkContext* ctx, int32_t dst_format, int32_t src_format,
+                              SurfaceWindow dst, SurfaceWindow src, int32_t index,
+                              int32_t count);
+int32_t CK_API CkConvertPlanarSlice(const CkContext* ctx, int32_t dst_format, SurfaceWindow dst,
+                                    PlanarSource src, int32_t index, int32_t count);
+
+/* One job of a batch: runs job index (0..count-1) of the batch described by data. */
+typedef void (*CkJobFn)(void* data, int32_t index);
+/* The caller's way of running a batch, such as a thread pool's: calls job(data, i)
+ * once for every i in 0..count-1, on any threads in any order, and returns only when
+ * every call has returned. pool is the caller's own pointer, passed through. */
+typedef void (*CkRunJobsFn)(void* pool, CkJobFn job, void* data, int32_t count);
+
+/* The whole conversion as `threads` bands handed to run_jobs in one batch (the library
+ * starts no threads itself). A null run_jobs runs the bands one after another on the
+ * calling thread. The result is CkConvert's for the same arguments (the first band
+ * that fails decides); -1 with nothing written for threads < 1. */
+int32_t CK_API CkConvertThreaded(const CkContext* ctx, int32_t dst_format, int32_t src_format,
+                                 SurfaceWindow dst, SurfaceWindow src, int32_t threads,
+                                 CkRunJobsFn run_jobs, void* pool);
+int32_t CK_API CkConvertPlanarThreaded(const CkContext* ctx, int32_t dst_format,
+                                       SurfaceWindow dst, PlanarSource src, int32_t threads,
+                                       CkRunJobsFn run_jobs, void* pool);
+
 /* FilterPlaneUniform and FilterPlaneBlockAware with the context's sharpness. With
  * NULL they are exactly the process-wide filters (including the default context's
  * first-call reset of the uniform response). */

@@ -1,25 +1,30 @@
 // The context-taking forms of the converter entry functions: each converts with the
 // tables of the given context, and the exported entry function of the same name calls
 // it with the default context's tables. The registry pairs each entry function with
-// its form here, so CkConvert reaches exactly the code the registry hands out.
+// its form here, so CkConvert reaches exactly the code the registry hands out. The
+// band (core/band.h) names the strip of destination rows a call converts; the whole
+// picture unless given.
 #pragma once
 
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/band.h"
 #include "core/context.h"
 
 namespace ck::with_context {
 
-using WindowFn = int32_t (*)(const ConvertTables& tables, SurfaceWindow dst,
-                             SurfaceWindow src) noexcept;
-using PlanarFn = int32_t (*)(const ConvertTables& tables, SurfaceWindow dst,
-                             PlanarSource src) noexcept;
+using WindowFn = int32_t (*)(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src,
+                             RowBand band) noexcept;
+using PlanarFn = int32_t (*)(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src,
+                             RowBand band) noexcept;
 
-#define CK_CONTEXT_WINDOW(name) \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept;
-#define CK_CONTEXT_PLANAR(name) \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept;
+#define CK_CONTEXT_WINDOW(name)                                                    \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src, \
+               RowBand band = kWholePicture) noexcept;
+#define CK_CONTEXT_PLANAR(name)                                                   \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src, \
+               RowBand band = kWholePicture) noexcept;
 CK_CONTEXT_WINDOW(i420_to_rgb32)
 CK_CONTEXT_WINDOW(i420_to_bgr32)
 CK_CONTEXT_WINDOW(i420_to_rgb24)

@@ -33,7 +33,7 @@ bool format_in_range(int32_t f) noexcept { return f >= 0 && f < kRgbFormatCount;
 
 int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
                            const SurfaceWindow& dst, int32_t src_format,
-                           const SurfaceWindow& src) noexcept {
+                           const SurfaceWindow& src, RowBand band) noexcept {
   // Geometry, checked in this order before anything is read or written.
   if (!aligned(dst) || !aligned(src)) return -1;
   if (!sized(dst) || !sized(src)) return -1;
@@ -73,7 +73,7 @@ int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
   const int32_t dst_bpp = rgb_bytes_per_pixel[dst_format];
   const int32_t src_bpp = rgb_bytes_per_pixel[src_format];
   driver(rect_start(dst, dst_bpp), dst.dx, dst.dy, dst.pitch, dst_bpp, rect_start(src, src_bpp),
-         src.dx, src.dy, src.pitch, src_bpp, converter, interpolator, tables);
+         src.dx, src.dy, src.pitch, src_bpp, converter, interpolator, tables, band_rows(band, dst.dy));
   return 0;
 }
 
@@ -81,10 +81,10 @@ int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
 
 namespace ck::with_context {
 
-#define CK_RGB_CONTEXT_ENTRY(dst_name, Dst, src_name, Src)                         \
-  int32_t src_name##_to_##dst_name(const ConvertTables& tables, SurfaceWindow dst, \
-                                   SurfaceWindow src) noexcept {                   \
-    return convert_rgb_to_rgb(tables, Dst::kFormat, dst, Src::kFormat, src);       \
+#define CK_RGB_CONTEXT_ENTRY(dst_name, Dst, src_name, Src)                             \
+  int32_t src_name##_to_##dst_name(const ConvertTables& tables, SurfaceWindow dst,     \
+                                   SurfaceWindow src, RowBand band) noexcept {         \
+    return convert_rgb_to_rgb(tables, Dst::kFormat, dst, Src::kFormat, src, band);     \
   }
 CK_RGB_TO_RGB_PAIRS(CK_RGB_CONTEXT_ENTRY)
 #undef CK_RGB_CONTEXT_ENTRY

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/band.h"
 #include "core/context.h"
 #include "core/format.h"
 
@@ -26,12 +27,13 @@ using RgbRowInterpolator = void (*)(const uint8_t* prev, uint8_t* mid, uint8_t* 
 
 // Walks the destination rows of one vertical scale class. Start pointers address the
 // rectangles' top-left pixels; every row routine call passes the two rectangle widths.
+// Writes only the rows of the groups `band` owns (core/band.h); kAllRows writes all.
 using RgbVerticalDriver = void (*)(uint8_t* dst, int32_t dst_width, int32_t dst_height,
                                    int32_t dst_pitch, int32_t dst_bpp, const uint8_t* src,
                                    int32_t src_width, int32_t src_height, int32_t src_pitch,
                                    int32_t src_bpp, RgbRowConverter converter,
-                                   RgbRowInterpolator interpolator,
-                                   const ConvertTables& tables) noexcept;
+                                   RgbRowInterpolator interpolator, const ConvertTables& tables,
+                                   BandRows band) noexcept;
 
 // [destination format][source format][horizontal class]; a slot is filled exactly for
 // the thirty supported pairs (destination any RGB layout, source any but FMT_BGR32).
@@ -74,24 +76,28 @@ constexpr bool is_rgb_pair(int32_t dst_format, int32_t src_format) noexcept {
 void rgb_vertical_shrink(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
+                         RgbRowInterpolator interpolator, const ConvertTables& tables,
+                         BandRows band) noexcept;
 void rgb_vertical_copy(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                        int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                       RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
+                       RgbRowInterpolator interpolator, const ConvertTables& tables,
+                         BandRows band) noexcept;
 void rgb_vertical_grow(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                        int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                        int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                       RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
+                       RgbRowInterpolator interpolator, const ConvertTables& tables,
+                         BandRows band) noexcept;
 void rgb_vertical_double(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                          int32_t dst_bpp, const uint8_t* src, int32_t src_width, int32_t src_height,
                          int32_t src_pitch, int32_t src_bpp, RgbRowConverter converter,
-                         RgbRowInterpolator interpolator, const ConvertTables& tables) noexcept;
+                         RgbRowInterpolator interpolator, const ConvertTables& tables,
+                         BandRows band) noexcept;
 void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_pitch,
                             int32_t dst_bpp, const uint8_t* src, int32_t src_width,
                             int32_t src_height, int32_t src_pitch, int32_t src_bpp,
                             RgbRowConverter converter, RgbRowInterpolator interpolator,
-                            const ConvertTables& tables) noexcept;
+                            const ConvertTables& tables, BandRows band) noexcept;
 
 // Validates both surfaces, picks the driver and the two row routines, and converts.
 // Returns 0 when done, -1 when the geometry is rejected (nothing read or written), and
@@ -99,7 +105,7 @@ void rgb_vertical_grow_wide(uint8_t* dst, int32_t dst_width, int32_t dst_height,
 // written).
 int32_t convert_rgb_to_rgb(const ConvertTables& tables, int32_t dst_format,
                            const SurfaceWindow& dst, int32_t src_format,
-                           const SurfaceWindow& src) noexcept;
+                           const SurfaceWindow& src, RowBand band = kWholePicture) noexcept;
 
 }  // namespace ck
 

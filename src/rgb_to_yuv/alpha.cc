@@ -16,13 +16,14 @@ namespace {
 // Walks the row pairs of one chroma mode; the mode is fixed per loop, never per block.
 template <ChromaMode kMode>
 void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src_row,
-               ptrdiff_t src_pitch, int32_t width, int32_t height,
+               ptrdiff_t src_pitch, int32_t width, PairSpan span,
                const ConvertTables& tables) noexcept {
-  uint8_t* luma = out.luma;
-  uint8_t* alpha = out.alpha;
-  uint8_t* cb = out.cb;
-  uint8_t* cr = out.cr;
-  for (int32_t pair = 0; pair < height / 2; ++pair) {
+  uint8_t* luma = out.luma + 2 * span.first * luma_pitch;
+  uint8_t* alpha = out.alpha + 2 * span.first * luma_pitch;
+  uint8_t* cb = out.cb + span.first * out.chroma_pitch;
+  uint8_t* cr = out.cr + span.first * out.chroma_pitch;
+  src_row += 2 * span.first * src_pitch;
+  for (int64_t pair = span.first; pair < span.end; ++pair) {
     rgb_to_yuv_rows<Rgba32, kMode, ChromaRounding::kTruncate, true>(
         luma, luma + luma_pitch, cb, cr, alpha, alpha + luma_pitch, src_row, src_row + src_pitch,
         width, tables);
@@ -40,7 +41,7 @@ void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src
 }  // namespace
 
 int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
-                                  SurfaceWindow src) noexcept {
+                                  SurfaceWindow src, RowBand band) noexcept {
   if (!rgb_to_yuv_geometry_ok(dst, src)) return -1;
 
   int32_t width = dst.dx;
@@ -57,13 +58,14 @@ int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst
   const Yuv420Starts out = yuv420_starts(dst, true);
   const ptrdiff_t luma_pitch = dst.pitch;
   const ptrdiff_t src_pitch = src.pitch;
+  const PairSpan span = band_pairs(band, height);
   // Any mode other than 1 and 2 averages all four pixels.
   if (mode == CHROMA_TOP_ROW) {
-    rgba_rows<CHROMA_TOP_ROW>(out, luma_pitch, src_row, src_pitch, width, height, tables);
+    rgba_rows<CHROMA_TOP_ROW>(out, luma_pitch, src_row, src_pitch, width, span, tables);
   } else if (mode == CHROMA_BOTTOM_ROW) {
-    rgba_rows<CHROMA_BOTTOM_ROW>(out, luma_pitch, src_row, src_pitch, width, height, tables);
+    rgba_rows<CHROMA_BOTTOM_ROW>(out, luma_pitch, src_row, src_pitch, width, span, tables);
   } else {
-    rgba_rows<CHROMA_AVERAGE_2X2>(out, luma_pitch, src_row, src_pitch, width, height, tables);
+    rgba_rows<CHROMA_AVERAGE_2X2>(out, luma_pitch, src_row, src_pitch, width, span, tables);
   }
   return 0;
 }
@@ -71,8 +73,8 @@ int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst
 }  // namespace ck
 
 int32_t ck::with_context::rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
-                                            SurfaceWindow src) noexcept {
-  return convert_rgba32_to_yuva420(tables, dst, src);
+                                            SurfaceWindow src, RowBand band) noexcept {
+  return convert_rgba32_to_yuva420(tables, dst, src, band);
 }
 
 extern "C" int32_t CK_ENTRY rgba32_to_yuva420(SurfaceWindow dst, SurfaceWindow src) {

@@ -16,7 +16,7 @@ namespace ck {
 // rectangle moving by one pixel on each axis too; a 1-wide rectangle at an odd x
 // becomes empty and converts nothing, while at an even x it is rejected.
 int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, int32_t format,
-                              SurfaceWindow src) noexcept {
+                              SurfaceWindow src, RowBand band) noexcept {
   if (!rgb_to_yuv_geometry_ok(dst, src)) return -1;
 
   int32_t width = dst.dx;
@@ -47,7 +47,12 @@ int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, in
   uint8_t* cb = out.cb;
   uint8_t* cr = out.cr;
   const ptrdiff_t luma_pitch = dst.pitch;
-  for (int32_t pair = 0; pair < height / 2; ++pair) {
+  const PairSpan span = band_pairs(band, height);
+  luma += 2 * span.first * luma_pitch;
+  src_row += 2 * span.first * src_pitch;
+  cb += span.first * out.chroma_pitch;
+  cr += span.first * out.chroma_pitch;
+  for (int64_t pair = span.first; pair < span.end; ++pair) {
     convert(luma, luma + luma_pitch, cb, cr, src_row, src_row + src_pitch, width, tables);
     luma += 2 * luma_pitch;
     src_row += 2 * src_pitch;
@@ -61,10 +66,10 @@ int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, in
 
 namespace ck::with_context {
 
-#define CK_CONTEXT_FN(name, Px)                                            \
-  int32_t name##_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, \
-                           SurfaceWindow src) noexcept {                   \
-    return convert_rgb_to_yuv420(tables, dst, Px::kFormat, src);           \
+#define CK_CONTEXT_FN(name, Px)                                                 \
+  int32_t name##_to_yuv420(const ConvertTables& tables, SurfaceWindow dst,      \
+                           SurfaceWindow src, RowBand band) noexcept {          \
+    return convert_rgb_to_yuv420(tables, dst, Px::kFormat, src, band);          \
   }
 CK_RGB_TO_YUV_SOURCES(CK_CONTEXT_FN)
 #undef CK_CONTEXT_FN

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/band.h"
 #include "core/context.h"
 #include "core/format.h"
 
@@ -96,11 +97,11 @@ inline Yuv420Starts yuv420_starts(const SurfaceWindow& dst, bool with_alpha) noe
 // Converts the source rectangle into the same-sized rectangle of an LAYOUT_I420
 // destination, after trimming both to whole 2 x 2 blocks of the destination. Returns 0,
 // or -1 (nothing read or written) for rejected geometry, a source format that has no
-// converter or a stored chroma mode outside 0..2.
+// converter or a stored chroma mode outside 0..2. Converts only the row pairs of `band`.
 int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, int32_t format,
-                              SurfaceWindow src) noexcept;
+                              SurfaceWindow src, RowBand band = kWholePicture) noexcept;
 // The same for 32-bit pixels with alpha into the I420-plus-alpha layout.
 int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
-                                  SurfaceWindow src) noexcept;
+                                  SurfaceWindow src, RowBand band = kWholePicture) noexcept;
 
 }  // namespace ck

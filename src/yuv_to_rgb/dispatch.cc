@@ -35,7 +35,7 @@ bool accept(int32_t format, const SurfaceWindow& dst, const PlanarSource& src) n
 }  // namespace
 
 int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept {
+                              const PlanarSource& src, RowBand band) noexcept {
   if (!accept(format, dst, src)) return -1;
   const ScaleClass across = classify_scale(dst.dx, src.dx);
   const ScaleClass down = classify_scale(dst.dy, src.dy);
@@ -50,7 +50,8 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const
   // The U pitch steps both chroma planes; the V pitch only locates the first V row.
   yuv_rgb_vertical_drivers[down](rect_start(dst, bpp), dst.dx, dst.dy, dst.pitch, bpp, starts.y,
                                  starts.u, starts.v, src.x, src.y, src.dx, src.dy, src.luma_pitch,
-                                 src.u_pitch, pair, interp, tables);
+                                 src.u_pitch, pair, interp, tables,
+                                 band_rows(band, dst.dy));
   return 0;
 }
 
@@ -84,12 +85,14 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const
 namespace ck::with_context {
 
 #define CK_YUV_PLANES(name, format)                                                         \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept { \
-    return convert_yuv420_to_rgb(tables, format, dst, src);                                 \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src,             \
+               RowBand band) noexcept {                                                     \
+    return convert_yuv420_to_rgb(tables, format, dst, src, band);                           \
   }
 #define CK_YUV_WINDOW(name, format, layout)                                                  \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return convert_yuv420_to_rgb(tables, format, dst, planar_from_window(src, layout));      \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src,            \
+               RowBand band) noexcept {                                                      \
+    return convert_yuv420_to_rgb(tables, format, dst, planar_from_window(src, layout), band); \
   }
 CK_YUV_ENTRIES(CK_YUV_PLANES, CK_YUV_WINDOW)
 #undef CK_YUV_WINDOW

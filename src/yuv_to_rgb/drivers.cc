@@ -1,6 +1,9 @@
 // The five vertical drivers of the YUV-to-RGB conversion: which destination rows
 // show which source rows, converted by aligned pairs, lone rows or interpolation, and
 // repeated rows copied. Builds on the walks of positions.h and the converters.
+//
+// Every driver converts only the groups its band owns (core/band.h) but steps the
+// whole walk, so a band's rows are exactly those of the whole conversion.
 #include <cstring>
 
 #include "yuv_to_rgb/kernels.h"
@@ -36,6 +39,7 @@ struct Frame {
   YuvRowPairConverter pair;
   YuvRowPairInterpolator interp;
   const ConvertTables* tables;
+  BandRows band;
 
   uint8_t* row(int64_t r) const noexcept { return dst + r * dst_pitch; }
   const uint8_t* luma(int64_t k) const noexcept { return y + k * y_pitch; }
@@ -62,6 +66,29 @@ struct Frame {
     interp(prev, between, row0, mid, row1, d, luma(k), luma(row1 ? k + 1 : k), u + c, v + c, src_x,
            s, *tables);
   }
+  // Recomputes into row_at the previous pair's second row (source row k - 1), which the
+  // interpolating call for pair k reads as prev_row when the band starts at pair k and
+  // another band wrote the real one. The pair's first row goes to scratch. Both rows
+  // belong to this band and are written again afterwards. With k == 1 the previous
+  // row is source row 0 converted lone.
+  void recompute_prev(uint8_t* scratch, uint8_t* row_at, int64_t k) const noexcept {
+    if (k == 1) {
+      const ptrdiff_t c = chroma_offset(0);
+      pair(row_at, nullptr, d, luma(0), luma(0), u + c, v + c, src_x, s, *tables);
+    } else {
+      const ptrdiff_t c = chroma_offset(k - 2);
+      pair(scratch, row_at, d, luma(k - 2), luma(k - 1), u + c, v + c, src_x, s, *tables);
+    }
+  }
+  // The interpolating call for pair k with the midpoint row above it, as the first
+  // group of a band: prev_row is recomputed into row1 (mid as scratch), the upper half
+  // (between, row0) is written from it, then the lower half (row0 again, mid, row1).
+  void interpolate_band_start(uint8_t* between, uint8_t* row0, uint8_t* mid, uint8_t* row1,
+                              int64_t k) const noexcept {
+    recompute_prev(mid, row1, k);
+    interpolate(row1, between, row0, nullptr, nullptr, k);
+    interpolate(nullptr, nullptr, row0, mid, row1, k);
+  }
   // Fills the rest of a run with byte copies of its first row. memmove: a caller's
   // pitch shorter than a row makes rows overlap, which must not be undefined.
   void copy_run(const Run& run) const noexcept {
@@ -71,8 +98,9 @@ struct Frame {
 };
 
 Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
-  return {dst_start, dst_pitch, d,     dy, bpp, y_start,        u_start,          v_start, y_pitch,
-          uv_pitch,  src_x,     src_y, s,  sy,  pair_converter, interp_converter, &tables};
+  return {dst_start, dst_pitch, d,  dy,  bpp,          y_start,          u_start, v_start,
+          y_pitch,   uv_pitch,  src_x, src_y, s,       sy,               pair_converter,
+          interp_converter,     &tables, band};
 }
 
 }  // namespace
@@ -85,18 +113,18 @@ Frame make_frame(CK_YUV_DRIVER_ARGS) noexcept {
 void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f =
       make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
-                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables, band);
   ShrinkWalk walk(dy, sy);
   int64_t r = 0;
   int32_t k = walk.next_sample();
-  while (r < dy) {
+  while (r < dy && r < band.hi) {
     const int32_t next = r + 1 < dy ? walk.next_sample() : -1;
     if (f.starts_pair(k) && next == k + 1) {
-      f.convert_pair(r, r + 1, k);
+      if (band.owns(r)) f.convert_pair(r, r + 1, k);
       r += 2;
       if (r < dy) k = walk.next_sample();
     } else {
-      f.convert_lone(r, k);
+      if (band.owns(r)) f.convert_lone(r, k);
       r += 1;
       k = next;
     }
@@ -108,14 +136,16 @@ void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept {
 void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f =
       make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
-                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables, band);
   int64_t k = 0;
   if (sy > 0 && !f.starts_pair(0)) {
-    f.convert_lone(0, 0);
+    if (band.owns(0)) f.convert_lone(0, 0);
     k = 1;
   }
-  for (; k + 1 < sy; k += 2) f.convert_pair(k, k + 1, k);
-  if (k < sy) f.convert_lone(k, k);
+  // Groups start at k; skip those before the band without stepping through them.
+  if (k < band.lo) k += (band.lo - k + 1) & ~int64_t{1};
+  for (; k + 1 < sy && k < band.hi; k += 2) f.convert_pair(k, k + 1, k);
+  if (k < sy && band.owns(k)) f.convert_lone(k, k);
 }
 
 // SCALE_GROW: runs of source rows from the grow walk; the first row of each run is
@@ -125,22 +155,27 @@ void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept {
 void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f =
       make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
-                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables, band);
   if (sy <= 0) return;
   RunReader runs(GrowWalk(dy, sy, f.odd_end()), dy);
   Run a{}, b{};
   bool has_a = runs.next(a);
-  while (has_a) {
+  while (has_a && a.first < band.hi) {
     const int64_t k = a.h >> 1;
     const bool has_b = runs.next(b);
+    const bool owned = band.owns(a.first);
     if (f.starts_pair(k) && has_b && b.h == a.h + 2) {
-      f.convert_pair(a.first, b.first, k);
-      f.copy_run(a);
-      f.copy_run(b);
+      if (owned) {
+        f.convert_pair(a.first, b.first, k);
+        f.copy_run(a);
+        f.copy_run(b);
+      }
       has_a = runs.next(a);
     } else {
-      f.convert_lone(a.first, k);
-      f.copy_run(a);
+      if (owned) {
+        f.convert_lone(a.first, k);
+        f.copy_run(a);
+      }
       has_a = has_b;
       a = b;
     }
@@ -155,25 +190,36 @@ void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept {
 //   D6) from rows 2, 3; D7 copied from D6.
 //   src_y odd, SY 3: lone D0 from row 0; interp (D0, D1, D2, D3, D4) from rows 1, 2;
 //   D5 copied from D4.
+// A group is one call with its rows (the midpoint row above included); the single
+// row at the end and the last row's copy go with the group before them.
 void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f =
       make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
-                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables, band);
   if (sy <= 0 || dy <= 0) return;
   const uint8_t* prev = nullptr;
   uint8_t* between = nullptr;
   int64_t k = 0;
+  bool owned = false;  // whether this band converted the latest group
   if (!f.starts_pair(0) || sy == 1) {
-    f.convert_lone(0, 0);
+    owned = band.owns(0);
+    if (owned) f.convert_lone(0, 0);
     prev = f.row(0);
     between = f.row(1);
     k = 1;
   }
   for (; k + 1 < sy; k += 2) {
-    f.interpolate(prev, between, f.row(2 * k), f.row(2 * k + 1), f.row(2 * k + 2), k);
+    const bool was_owned = owned;
+    owned = band.owns(between ? 2 * k - 1 : 2 * k);
+    if (owned && !was_owned && between) {
+      f.interpolate_band_start(between, f.row(2 * k), f.row(2 * k + 1), f.row(2 * k + 2), k);
+    } else if (owned) {
+      f.interpolate(prev, between, f.row(2 * k), f.row(2 * k + 1), f.row(2 * k + 2), k);
+    }
     prev = f.row(2 * k + 2);
     between = f.row(2 * k + 3);
   }
+  if (!owned) return;
   if (k < sy) f.interpolate(prev, between, f.row(2 * k), nullptr, nullptr, k);
   const int64_t last = 2 * static_cast<int64_t>(sy) - 1;
   f.copy_run({0, last - 1, 2});
@@ -188,13 +234,14 @@ void vertical_double(CK_YUV_DRIVER_ARGS) noexcept {
 // Two source rows starting a chroma pair use the whole walk without a tail
 // (DY 8 from SY 2: s0 s0 m0 m0 s1 s1 s1 s1); one source row shows s0 everywhere. The
 // rows after the main walk of an odd end divide as described at GrowWideWalk, ending
-// on the last source row.
+// on the last source row. Groups as for SCALE_DOUBLE: one call with its runs.
 void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept {
   const Frame f =
       make_frame(dst_start, d, dy, dst_pitch, bpp, y_start, u_start, v_start, src_x, src_y, s, sy,
-                 y_pitch, uv_pitch, pair_converter, interp_converter, tables);
+                 y_pitch, uv_pitch, pair_converter, interp_converter, tables, band);
   if (sy <= 0 || dy <= 0) return;
   if (sy == 1) {
+    if (!band.owns(0)) return;
     f.convert_lone(0, 0);
     f.copy_run({0, 0, dy});
     return;
@@ -205,9 +252,13 @@ void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept {
   const uint8_t* prev = nullptr;
   if (!runs.next(sample)) return;
   int64_t k = 0;
+  bool owned = false;  // whether this band converted the latest group
   if (!f.starts_pair(0)) {
-    f.convert_lone(sample.first, 0);
-    f.copy_run(sample);
+    owned = band.owns(sample.first);
+    if (owned) {
+      f.convert_lone(sample.first, 0);
+      f.copy_run(sample);
+    }
     prev = f.row(sample.first);
     if (!runs.next(between) || !runs.next(sample)) return;
     have_between = true;
@@ -219,17 +270,30 @@ void vertical_grow_wide(CK_YUV_DRIVER_ARGS) noexcept {
   for (;;) {
     uint8_t* between_row = have_between ? f.row(between.first) : nullptr;
     if (k + 1 >= sy) {  // a single row left at the end: its midpoint row above
+      if (!owned) return;
       f.interpolate(prev, between_row, f.row(sample.first), nullptr, nullptr, k);
       if (have_between) f.copy_run(between);
       f.copy_run(sample);
       return;
     }
+    const int64_t key = have_between ? between.first : sample.first;
+    if (key >= band.hi) return;
+    const bool was_owned = owned;
+    owned = key >= band.lo;
     if (!runs.next(mid) || !runs.next(next)) return;
-    f.interpolate(prev, between_row, f.row(sample.first), f.row(mid.first), f.row(next.first), k);
-    if (have_between) f.copy_run(between);
-    f.copy_run(sample);
-    f.copy_run(mid);
-    f.copy_run(next);
+    if (owned) {
+      if (!was_owned && have_between) {
+        f.interpolate_band_start(between_row, f.row(sample.first), f.row(mid.first),
+                                 f.row(next.first), k);
+      } else {
+        f.interpolate(prev, between_row, f.row(sample.first), f.row(mid.first), f.row(next.first),
+                      k);
+      }
+      if (have_between) f.copy_run(between);
+      f.copy_run(sample);
+      f.copy_run(mid);
+      f.copy_run(next);
+    }
     prev = f.row(next.first);
     if (k + 2 >= sy) return;
     if (!runs.next(between) || !runs.next(sample)) return;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/band.h"
 #include "core/context.h"
 #include "core/format.h"
 #include "core/pixel.h"
@@ -146,21 +147,22 @@ void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
 // copying repeated rows. dst_start is the rectangle's top-left pixel, d and dy its
 // size; y_start, u_start and v_start the source rectangle's first samples; src_x and
 // src_y its origin (their bit 0 is the phase on each axis); s and sy its size. Both
-// chroma planes step by uv_pitch. Writes only the d x dy rectangle.
+// chroma planes step by uv_pitch. Writes only the d x dy rectangle, and of it only
+// the rows of the groups `band` owns (core/band.h); kAllRows converts everything.
 using YuvVerticalDriver = void (*)(uint8_t* dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch,
                                    int32_t bpp, const uint8_t* y_start, const uint8_t* u_start,
                                    const uint8_t* v_start, int32_t src_x, int32_t src_y, int32_t s,
                                    int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,
                                    YuvRowPairConverter pair_converter,
                                    YuvRowPairInterpolator interp_converter,
-                                   const ConvertTables& tables) noexcept;
+                                   const ConvertTables& tables, BandRows band) noexcept;
 
 #define CK_YUV_DRIVER_ARGS                                                                   \
   uint8_t *dst_start, int32_t d, int32_t dy, ptrdiff_t dst_pitch, int32_t bpp,               \
       const uint8_t *y_start, const uint8_t *u_start, const uint8_t *v_start, int32_t src_x, \
       int32_t src_y, int32_t s, int32_t sy, ptrdiff_t y_pitch, ptrdiff_t uv_pitch,           \
       YuvRowPairConverter pair_converter, YuvRowPairInterpolator interp_converter,           \
-      const ConvertTables &tables
+      const ConvertTables &tables, BandRows band
 void vertical_shrink(CK_YUV_DRIVER_ARGS) noexcept;
 void vertical_copy(CK_YUV_DRIVER_ARGS) noexcept;
 void vertical_grow(CK_YUV_DRIVER_ARGS) noexcept;
@@ -172,9 +174,9 @@ inline constexpr std::array<YuvVerticalDriver, kScaleClassCount> yuv_rgb_vertica
     &vertical_shrink, &vertical_copy, &vertical_grow, &vertical_double, &vertical_grow_wide};
 
 // The general conversion: checks the geometry (-1 when rejected, with nothing read or
-// written), picks the driver and converters, and converts (0).
+// written), picks the driver and converters, and converts (0) the rows of `band`.
 int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept;
+                              const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 
 // Whole-picture fast paths at 1:1 and 2:1 (no geometry checks beyond null pointers
 // and sizes below 1, which convert nothing). dst_pitch_px is in pixels; negative

@@ -23,17 +23,20 @@
 
 namespace ck::with_context {
 
-#define CK_WINDOW(name, core, layout)                                                        \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return core(tables, dst, planar_from_window(src, layout));                               \
+#define CK_WINDOW(name, core, layout)                                                    \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src,        \
+               RowBand band) noexcept {                                                  \
+    return core(tables, dst, planar_from_window(src, layout), band);                     \
   }
-#define CK_PLANES(name, core)                                                               \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src) noexcept { \
-    return core(tables, dst, src);                                                          \
+#define CK_PLANES(name, core)                                                           \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, PlanarSource src,        \
+               RowBand band) noexcept {                                                 \
+    return core(tables, dst, src, band);                                                \
   }
-#define CK_RAW(name, core)                                                                   \
-  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src) noexcept { \
-    return core(tables, dst, src);                                                           \
+#define CK_RAW(name, core)                                                               \
+  int32_t name(const ConvertTables& tables, SurfaceWindow dst, SurfaceWindow src,        \
+               RowBand band) noexcept {                                                  \
+    return core(tables, dst, src, band);                                                 \
   }
 CK_YUV_TO_YUV_ENTRIES(CK_WINDOW, CK_PLANES, CK_RAW)
 #undef CK_RAW

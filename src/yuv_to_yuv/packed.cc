@@ -109,7 +109,7 @@ PackedRowKernels build_packed_row_kernels(uint32_t level) noexcept {
 // rows 0, 1, 2, 3, 4 read chroma rows 0, 1, 1, 2, 2. Rows are aligned horizontally
 // only: the destination y and height may be odd.
 int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
-                       const PlanarSource& src, const PackedRows& rows) noexcept {
+                       const PlanarSource& src, const PackedRows& rows, RowBand band) noexcept {
   if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
     return -1;
   }
@@ -132,7 +132,9 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
   const SampleMapIndex map = sample_map_of(adjust);
   const bool accelerated = map == kMapCopy && cpu_feature_flag != 0;
   const MappedRow row = rows.plain[map];
-  for (int32_t k = 0; k < h; ++k) {
+  const BandRows rows_of_band = band_rows(band, h);
+  const int64_t end = rows_of_band.hi < h ? rows_of_band.hi : h;
+  for (int64_t k = rows_of_band.lo; k < end; ++k) {
     const ptrdiff_t chroma_row = (ys + k) / 2;
     const uint8_t* y_row = luma + k * static_cast<ptrdiff_t>(src.luma_pitch);
     const uint8_t* u_row = u + chroma_row * src.u_pitch;
@@ -151,13 +153,13 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
 }  // namespace
 
 int32_t convert_yuv420_to_yuy2(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept {
-  return packed_convert(tables, dst, src, yuy2_rows);
+                               const PlanarSource& src, RowBand band) noexcept {
+  return packed_convert(tables, dst, src, yuy2_rows, band);
 }
 
 int32_t convert_yuv420_to_uyvy(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept {
-  return packed_convert(tables, dst, src, uyvy_rows);
+                               const PlanarSource& src, RowBand band) noexcept {
+  return packed_convert(tables, dst, src, uyvy_rows, band);
 }
 
 void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,

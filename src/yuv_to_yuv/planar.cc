@@ -94,8 +94,8 @@ inline uint8_t resite(const uint8_t* a, const uint8_t* b, int32_t c, int32_t cn)
 
 template <class Map>
 void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32_t w,
-               int32_t h) noexcept {
-  for (int32_t r = 0; r < h; ++r) {
+               PairSpan pairs) noexcept {
+  for (int64_t r = 2 * pairs.first; r < 2 * pairs.end; ++r) {
     const uint8_t* in = s.y + r * s.y_pitch;
     uint8_t* out = d.y + r * d.y_pitch;
     if constexpr (Map::kIdentity) {
@@ -110,13 +110,15 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
 // plane. Reads source chroma rows 0..h / 2 - 1 and columns 0..w / 2 - 1 from the
 // aligned source chroma origin, never beyond: the row and column after the last are
 // replaced by the last itself.
+// Only the row pairs `pairs` of the rectangle are written (chroma rows of the same
+// numbers); the edge rules above still look at the whole rectangle.
 template <class Map, int kSite>
 void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const DestPlanes& d,
-                  int32_t w, int32_t h) noexcept {
+                  int32_t w, int32_t h, PairSpan pairs) noexcept {
   const Map map(tables);
-  luma_rows(map, s, d, w, h);
+  luma_rows(map, s, d, w, pairs);
   const int32_t n = w / 2, m = h / 2;
-  for (int32_t r = 0; r < m; ++r) {
+  for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
     const uint8_t* v0 = s.v + r * s.v_pitch;
     uint8_t* du = d.u + r * d.u_pitch;
@@ -139,7 +141,7 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
 }
 
 using PlanarFrame = void (*)(const YuvAdjustTables&, const SourcePlanes&, const DestPlanes&,
-                             int32_t, int32_t) noexcept;
+                             int32_t, int32_t, PairSpan) noexcept;
 using FramesBySite = std::array<PlanarFrame, 4>;
 
 template <class Map>
@@ -158,7 +160,7 @@ enum class Mode {
 };
 
 int32_t planar_convert(const ConvertTables& tables, const SurfaceWindow& dst,
-                       const PlanarSource& src, Mode mode) noexcept {
+                       const PlanarSource& src, Mode mode, RowBand band) noexcept {
   if (dst.base == nullptr || src.luma == nullptr || src.u == nullptr || src.v == nullptr) {
     return -1;
   }
@@ -174,31 +176,32 @@ int32_t planar_convert(const ConvertTables& tables, const SurfaceWindow& dst,
   const YuvAdjustTables& adjust = tables.yuv_adjust;
   const SampleMapIndex map = mode == Mode::kCopyResite ? kMapCopy : sample_map_of(adjust);
   const PlanarLayout layout = mode == Mode::kAdjustEven ? LAYOUT_YV12 : LAYOUT_I420;
-  planar_frames[map][site](adjust, source_planes(src, a), dest_planes(dst, layout, a), a.w, a.h);
+  planar_frames[map][site](adjust, source_planes(src, a), dest_planes(dst, layout, a), a.w, a.h,
+                           band_pairs(band, a.h));
   return 0;
 }
 
 }  // namespace
 
 int32_t convert_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept {
-  return planar_convert(tables, dst, src, Mode::kAdjustResite);
+                              const PlanarSource& src, RowBand band) noexcept {
+  return planar_convert(tables, dst, src, Mode::kAdjustResite, band);
 }
 
 int32_t copy_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
-                           const PlanarSource& src) noexcept {
-  return planar_convert(tables, dst, src, Mode::kCopyResite);
+                           const PlanarSource& src, RowBand band) noexcept {
+  return planar_convert(tables, dst, src, Mode::kCopyResite, band);
 }
 
 int32_t convert_yuv420_to_yv12(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept {
-  return planar_convert(tables, dst, src, Mode::kAdjustEven);
+                               const PlanarSource& src, RowBand band) noexcept {
+  return planar_convert(tables, dst, src, Mode::kAdjustEven, band);
 }
 
 // The source chroma plane follows the luma plane (base + height x pitch) and has the
 // same pitch; chroma position c of a row is the byte pair 2c (U), 2c + 1 (V).
 int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindow& dst,
-                             const SurfaceWindow& src) noexcept {
+                             const SurfaceWindow& src, RowBand band) noexcept {
   if (dst.base == nullptr || src.base == nullptr) return -1;
   Aligned a{};
   YuvFactors f{};
@@ -212,9 +215,10 @@ int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindo
   const uint8_t* chroma = base + static_cast<ptrdiff_t>(src.height) * q;
   const SourcePlanes s{base + a.ys * q + a.xs, chroma + (a.ys / 2) * q + a.xs, nullptr, q, q, 0};
   const DestPlanes d = dest_planes(dst, LAYOUT_I420, a);
-  luma_rows(SampleCopy{}, s, d, a.w, a.h);
-  const int32_t n = a.w / 2, m = a.h / 2;
-  for (int32_t r = 0; r < m; ++r) {
+  const PairSpan pairs = band_pairs(band, a.h);
+  luma_rows(SampleCopy{}, s, d, a.w, pairs);
+  const int32_t n = a.w / 2;
+  for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* in = s.u + r * q;
     uint8_t* du = d.u + r * d.u_pitch;
     uint8_t* dv = d.v + r * d.v_pitch;

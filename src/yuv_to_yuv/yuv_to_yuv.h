@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chromakit.h"
+#include "core/band.h"
 #include "core/context.h"
 
 namespace ck {
@@ -41,6 +42,10 @@ inline SurfaceWindow luma_window(const PlanarSource& p) noexcept {
 bool align_rect_pair(int32_t& dst_pos, int32_t& dst_size, int32_t& src_pos, int32_t& src_size,
                      int32_t factor) noexcept;
 
+// Every converter here converts only the rows of its band (core/band.h): row pairs
+// of the aligned destination rectangle for the planar outputs (so a band's chroma rows
+// are whole), destination rows for the packed outputs.
+
 // ---- Planar 4:2:0 destinations ----------------------------------------------
 
 // Copies the rectangle into an I420 buffer, passing every sample through the colour
@@ -48,17 +53,17 @@ bool align_rect_pair(int32_t& dst_pos, int32_t& dst_size, int32_t& src_pos, int3
 // when the aligned source origin is odd. 0 done (or nothing left after alignment),
 // -1 rejected.
 int32_t convert_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
-                              const PlanarSource& src) noexcept;
+                              const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 // The same without colour adjustment.
 int32_t copy_yuv420_planar(const ConvertTables& tables, const SurfaceWindow& dst,
-                           const PlanarSource& src) noexcept;
+                           const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 // Into a YV12 buffer (V plane first); adjusts like convert_yuv420_planar but needs an
 // even aligned source origin.
 int32_t convert_yuv420_to_yv12(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept;
+                               const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 // Luma plane plus one interleaved U,V plane (src) into an I420 buffer; no adjustment.
 int32_t convert_nv12_to_i420(const ConvertTables& tables, const SurfaceWindow& dst,
-                             const SurfaceWindow& src) noexcept;
+                             const SurfaceWindow& src, RowBand band = kWholePicture) noexcept;
 
 // ---- Packed 4:2:2 destinations ----------------------------------------------
 
@@ -69,9 +74,9 @@ using PackedRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v,
                            int32_t width) noexcept;
 
 int32_t convert_yuv420_to_yuy2(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept;
+                               const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 int32_t convert_yuv420_to_uyvy(const ConvertTables& tables, const SurfaceWindow& dst,
-                               const PlanarSource& src) noexcept;
+                               const PlanarSource& src, RowBand band = kWholePicture) noexcept;
 
 // Plain rows without adjustment: one pixel pair at a time, the reference for the
 // accelerated rows.

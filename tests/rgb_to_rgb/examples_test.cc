@@ -196,7 +196,7 @@ std::vector<uint32_t> run_driver(int d, int s, bool bottom_up) {
   fake::src_start = reinterpret_cast<const uint8_t*>(bottom_up ? &src[s - 1] : &src[0]);
   ck::rgb_vertical_drivers[model::class_of(d, s)](
       fake::dst_start, 1, d, fake::dst_pitch, 4, fake::src_start, 1, s, fake::src_pitch, 4,
-      &fake::convert, &fake::interpolate, ck::default_tables());
+      &fake::convert, &fake::interpolate, ck::default_tables(), ck::kAllRows);
   if (bottom_up) std::reverse(rows.begin(), rows.end());
   return rows;
 }

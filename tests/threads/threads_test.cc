@@ -268,5 +268,55 @@ TEST(Threads, ContextsWithDifferentSettingsDoNotInterfere) {
   for (CkContext* ctx : contexts) CkContextDestroy(ctx);
 }
 
+// The bands of one conversion on threads of their own, writing neighbouring rows of one
+// destination at once: every registry pair and scale class, with hue, gives the bytes
+// of one whole call (and, under ThreadSanitizer, no band touches another's rows).
+void run_on_threads(void* /*pool*/, CkJobFn job, void* data, int32_t count) {
+  std::vector<std::thread> threads;
+  for (int32_t i = 0; i < count; ++i) threads.emplace_back(job, data, i);
+  for (std::thread& t : threads) t.join();
+}
+
+TEST(Threads, BandsOfOneConversionOnSeveralThreads) {
+  CkContext* ctx = CkContextCreate();
+  ASSERT_NE(ctx, nullptr);
+  CkSetColorAdjustments(ctx, 0.1f, 0.2f, -0.3f, 0.4f);
+  uint32_t seed = 900;
+  int32_t n = 0;
+  for (const RegistryPair& pair : registry_pairs()) {
+    for (int32_t k = 0; k < (unscaled(pair) ? 1 : 5); ++k) {
+      const int32_t* size = unscaled(pair) ? kScaled[0] : kScaled[(n++ + k) % 5];
+      Picture src(pair.source, 24, 18, seed++);
+      const Picture before(pair.target, size[0] + 3, size[1] + 3, seed++);
+      const SurfaceWindow sw = src.window(1, 1, 20, 14);
+      PlanarSource ps = src.planes();
+      ps.x = ps.y = 1;
+      ps.dx = 20;
+      ps.dy = 14;
+      auto convert = [&](Picture& dst, int32_t threads) {
+        const SurfaceWindow d = dst.window(1, 1, size[0], size[1]);
+        if (pair.source == COLOR_FORMAT_PLANES) {
+          return threads == 0 ? CkConvertPlanar(ctx, pair.target, d, ps)
+                              : CkConvertPlanarThreaded(ctx, pair.target, d, ps, threads,
+                                                        &run_on_threads, nullptr);
+        }
+        return threads == 0 ? CkConvert(ctx, pair.target, pair.source, d, sw)
+                            : CkConvertThreaded(ctx, pair.target, pair.source, d, sw, threads,
+                                                &run_on_threads, nullptr);
+      };
+      Picture whole = before;
+      ASSERT_EQ(convert(whole, 0), 0);
+      for (int32_t threads : {2, 3, 5}) {
+        Picture dst = before;
+        EXPECT_EQ(convert(dst, threads), 0);
+        EXPECT_TRUE(dst.memory() == whole.memory())
+            << "format " << pair.source << " -> " << pair.target << ", " << size[0] << "x"
+            << size[1] << ", " << threads << " threads";
+      }
+    }
+  }
+  CkContextDestroy(ctx);
+}
+
 }  // namespace
 }  // namespace cktest

@@ -81,7 +81,7 @@ std::string run_driver(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y) {
   rec = {dst.data() + kPitch, luma.data(), chroma.data(), ""};
   yuv_rgb_vertical_drivers[c](rec.rows, kD, dy, kPitch, 4, luma.data(), chroma.data(),
                               chroma.data(), 0, src_y, kD, sy, kLumaPitch, kChromaPitch, &fake_pair,
-                              &fake_interp, ck::default_tables());
+                              &fake_interp, ck::default_tables(), ck::kAllRows);
   for (int32_t i = 0; i < kPitch; ++i) {
     EXPECT_EQ(dst[size_t(i)], 0) << "row above written";
     EXPECT_EQ(dst[size_t((dy + 1) * kPitch + i)], 0) << "row below written";
