@@ -229,9 +229,16 @@ void convert(Input& in, Rng& rng) {
   const auto& c = kCases[in.below(sizeof kCases / sizeof kCases[0])];
   const ConverterFn fn = GetConverter(c.source, c.target);
   if (fn == nullptr) fail("no converter %d -> %d", c.source, c.target);
-  // Through the registry's converter, through CkConvert with a context, or through
-  // CkConvert with ids that may name no converter (then nothing may be written).
-  const int32_t how = in.below(3);
+  // Through the registry's converter, through CkConvert with a context, through
+  // CkConvert with ids that may name no converter (then nothing may be written), or as
+  // one band of any index and count (a bad band writes nothing).
+  const int32_t how = in.below(4);
+  int32_t band = 0, bands = 1;
+  if (how == 3) {
+    bands = in.chance(200) ? in.below(12) : in.i32();
+    band = in.chance(200) ? in.below(14) - 1 : in.i32();
+  }
+  const bool band_ok = bands >= 1 && band >= 0 && band < bands;
   CkContext* ctx = some_context(in);
   ColorFormatId source = c.source, target = c.target;
   if (how == 2) {
@@ -264,8 +271,15 @@ void convert(Input& in, Rng& rng) {
   const SurfaceWindow s{src.base(), sw, sh, sp, 0, 0, sw, sh};
   dst.arm();
   src.arm();
-  const int32_t result = how == 0 ? reinterpret_cast<WindowConverterFn>(fn)(d, s)
-                                  : CkConvert(ctx, target, source, d, s);
+  const int32_t result = how == 0   ? reinterpret_cast<WindowConverterFn>(fn)(d, s)
+                         : how == 3 ? CkConvertSlice(ctx, target, source, d, s, band, bands)
+                                    : CkConvert(ctx, target, source, d, s);
+  if (!band_ok) {
+    if (result != -1) fail("band %d of %d returned %d", band, bands, result);
+    src.expect_unchanged("source", true);
+    dst.expect_unchanged("destination", true);
+    return;
+  }
   if (!listed) {
     if (result != CK_E_NO_CONVERTER)
       fail("CkConvert(%d -> %d) returned %d", source, target, result);

@@ -23,6 +23,7 @@ struct ConvertOptions {
 struct DemoOptions {
   std::string out_dir = "out/demo";
   std::string size = "352x288";
+  int32_t threads = 0;  // bands of each conversion on this many threads (0: every core)
 };
 
 struct InfoOptions {

@@ -100,8 +100,8 @@ std::string short_reason(const std::string& message) {
   return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
-Cell run_cell(const Row& row, double scale, const Frame& i420, const Frame& rgb32,
-              const RgbImage& original, const ToolPalette& palette) {
+Cell run_cell(const Row& row, double scale, int32_t threads, const Frame& i420,
+              const Frame& rgb32, const RgbImage& original, const ToolPalette& palette) {
   Cell cell;
   const int32_t w = std::max(1, static_cast<int32_t>(std::lround(original.width * scale)));
   const int32_t h = std::max(1, static_cast<int32_t>(std::lround(original.height * scale)));
@@ -110,6 +110,7 @@ Cell run_cell(const Row& row, double scale, const Frame& i420, const Frame& rgb3
   try {
     Request request;
     request.target = row.target;
+    request.threads = threads;
     if (w != original.width || h != original.height) request.scale = std::array<int32_t, 2>{w, h};
     if (row.adjust) request.adjust = kAdjust;
     if (row.sharpen) request.sharpen = kSharpen;
@@ -119,6 +120,7 @@ Cell run_cell(const Row& row, double scale, const Frame& i420, const Frame& rgb3
     if (row.round_trip) {
       Request to_yuv;
       to_yuv.target = COLOR_FORMAT_I420;
+      to_yuv.threads = threads;
       a.emplace(plan_conversion(COLOR_FORMAT_RGB32, rgb32.width(), rgb32.height(), to_yuv, "demo"),
                 to_yuv, "demo");
       b.emplace(plan_conversion(COLOR_FORMAT_I420, rgb32.width(), rgb32.height(), request, "demo"),
@@ -260,7 +262,9 @@ int run_demo(const DemoOptions& options) {
 
   ToolPalette palette = read_installed_palette();
   std::vector<std::array<Cell, kScaleCount>> cells(rows.size());
-  std::printf("chromakit demo: %dx%d test picture, results in %s/\n\n", size[0], size[1],
+  const int32_t threads = options.threads >= 1 ? options.threads : JobPool::cores();
+  std::printf("chromakit demo: %dx%d test picture, each conversion on %d thread%s, results in %s/\n\n",
+              size[0], size[1], static_cast<int>(threads), threads == 1 ? "" : "s",
               options.out_dir.c_str());
   std::printf("%-50s %-10s %10s %9s  %s\n", "conversion", "size", "time/frame", "PSNR", "md5");
   int skipped = 0;
@@ -269,7 +273,7 @@ int run_demo(const DemoOptions& options) {
     if (row.palette == PaletteMode::kCube) palette = install_palette("cube");
     for (int c = 0; c < kScaleCount; ++c) {
       Cell& cell = cells[r][c];
-      cell = run_cell(row, kScales[c], i420, rgb32, original, palette);
+      cell = run_cell(row, kScales[c], options.threads, i420, rgb32, original, palette);
       char size_text[32];
       std::snprintf(size_text, sizeof size_text, "%dx%d", cell.width, cell.height);
       const std::string name = row.key + "_" + scale_text(kScales[c]);

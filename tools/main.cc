@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
       "and a labelled contact sheet, print a table of timings and PSNR");
   demo_cmd->add_option("--out", demo.out_dir, "Output folder")->capture_default_str();
   demo_cmd->add_option("--size", demo.size, "Size of the test picture, WxH")->capture_default_str();
+  demo_cmd
+      ->add_option("--threads", demo.threads,
+                   "Threads each conversion runs on, in bands (default: the cores available)")
+      ->check(CLI::Range(1, 1024));
 
   tool::ConvertOptions conv;
   std::string chroma_mode;
@@ -115,6 +119,10 @@ int main(int argc, char** argv) {
                           "0:01:02.5)");
   convert_cmd->add_option("--frames", conv.frames, "Write at most N frames");
   convert_cmd->add_option("--every", conv.every, "Keep every K-th frame (from --start)");
+  convert_cmd
+      ->add_option("--threads", conv.request.threads,
+                   "Threads each conversion runs on, in bands (default: the cores available)")
+      ->check(CLI::Range(1, 1024));
   convert_cmd->add_flag("-q,--quiet", conv.quiet, "No summary and no progress bar");
 
   tool::InfoOptions info;

@@ -273,6 +273,7 @@ void Runner::set_color_space(const ColorSpace& space) {
 Runner::Runner(Plan plan, Request request, std::string subject)
     : plan_(std::move(plan)), request_(std::move(request)), subject_(std::move(subject)) {
   frames_.resize(plan_.steps.size());
+  pool_ = std::make_unique<JobPool>(request_.threads);
   if (request_.sharpen) {
     // The filter builds its default response on its first call, replacing an earlier
     // sharpness setting; run it once on a flat plane (left unchanged) before setting it.
@@ -365,7 +366,8 @@ const Frame& Runner::run(const Frame& input) {
           dst = out.padded_window();
           src = cur->padded_window();
         }
-        const int32_t status = CkConvert(ctx, st.target, st.source, dst, src);
+        const int32_t status = CkConvertThreaded(ctx, st.target, st.source, dst, src,
+                                                 pool_->size(), &JobPool::run_jobs, pool_.get());
         if (status != 0) {
           throw ToolError(subject_,
                           "the library cannot convert this " + std::to_string(cur->width()) + "x" +

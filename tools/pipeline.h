@@ -13,6 +13,7 @@
 
 #include "chromakit.h"
 #include "frame.h"
+#include "job_pool.h"
 
 namespace tool {
 
@@ -24,6 +25,7 @@ struct Request {
   std::optional<int32_t> chroma_mode;
   std::optional<float> sharpen;
   std::string matrix = "auto", range = "auto";  // --matrix, --range
+  int32_t threads = 0;  // --threads: each conversion in bands on this many (0: every core)
   bool adjusting() const { return adjust != std::array<float, 4>{}; }
 };
 
@@ -78,7 +80,8 @@ Plan plan_conversion(ColorFormatId source, int32_t width, int32_t height, const 
 // default context when the runner is made (so they have the palette installed then): a
 // neutral one, and one with the request's colour adjustments for the step that applies
 // them, so a chain may hold several converters out of YUV without rebuilding tables per
-// frame. Every conversion involving YUV uses the runner's colour space.
+// frame. Every conversion involving YUV uses the runner's colour space, and runs as
+// bands on the runner's pool of request.threads threads.
 class Runner {
  public:
   Runner(Plan plan, Request request, std::string subject);
@@ -99,6 +102,7 @@ class Runner {
   };
   std::unique_ptr<CkContext, ContextFree> context_;   // neutral adjustments
   std::unique_ptr<CkContext, ContextFree> adjusted_;  // the request's adjustments
+  std::unique_ptr<JobPool> pool_;
   bool warned_filter_ = false;
 };
 

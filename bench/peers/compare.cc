@@ -17,6 +17,7 @@
 #include "entries.h"
 #include "peers.h"
 #include "picture.h"
+#include "tools/job_pool.h"
 
 namespace ckbench {
 
@@ -152,7 +153,7 @@ void add_side(size_t group, const std::string& label, const std::string& call,
   g.sides.push_back({label, call});
   const double px = static_cast<double>(g.dst_pixels);
   const std::string name = g.id + "/" + g.size + "/" + label;
-  benchmark::RegisterBenchmark(
+  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
       name.c_str(),
       [body, px](benchmark::State& st) {
         body(st);
@@ -163,6 +164,8 @@ void add_side(size_t group, const std::string& label, const std::string& call,
       })
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(kMinTime);
+  // Work on other threads is not in the calling thread's CPU time.
+  if (g.threaded) b->UseRealTime();
 }
 
 size_t new_group(const std::string& id, const std::string& title, int dst_w, int dst_h, int src_w,
@@ -394,6 +397,82 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
   }
 #endif
   add_floor(g, bytes);
+}
+
+// I420 -> 32-bit at a scale (1 for 1:1) on one and on two threads: ours as bands of
+// one conversion on the reference job pool, swscale with its own slice threads
+// (sws_scale_frame, the call that uses them) and the same filter as in the groups above.
+void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int h) {
+  const int sw = source_length(w, scale), sh = source_length(h, scale);
+  const size_t g = new_group(std::string("i420_to_rgb32_threads_") + scale_name,
+                             std::string("I420 -> RGB32 ") + scale_name + ", threads", w, h, sw,
+                             sh);
+  groups()[g].threaded = true;
+  const int pitch = w * 4;
+  const size_t bytes = static_cast<size_t>(pitch) * h;
+  for (int threads : {1, 2}) {
+    if (!CkConvert || !CkConvertThreaded) break;
+    const std::string label = threads == 1 ? "ours" : "ours-2t";
+    add_side(g, label,
+             threads == 1 ? std::string("CkConvert")
+                          : "CkConvertThreaded, 2 bands on a 2-thread tool::JobPool",
+             [w, h, sw, sh, pitch, bytes, threads](benchmark::State& st) {
+               const SurfaceWindow s = i420_frame(sw, sh).window();
+               Buffer dst(bytes);
+               const SurfaceWindow d = whole_window(dst.data(), w, h, pitch);
+               tool::JobPool pool(threads);
+               timed(st, [&] {
+                 return (threads == 1 ? CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420,
+                                                  d, s)
+                                      : CkConvertThreaded(nullptr, COLOR_FORMAT_RGB32,
+                                                          COLOR_FORMAT_I420, d, s, threads,
+                                                          &tool::JobPool::run_jobs, &pool)) == 0;
+               });
+             });
+  }
+#if CK_HAVE_SWSCALE
+  const int flags = scale >= 2.0 ? SWS_FAST_BILINEAR : SWS_POINT;
+  for (int threads : {1, 2}) {
+    add_side(
+        g, threads == 1 ? "swscale" : "swscale-2t",
+        std::string("sws_scale_frame YUV420P -> BGRA, ") + sws_filter_name(flags) + ", " +
+            (threads == 1 ? "1 thread" : "2 slice threads"),
+        [w, h, sw, sh, pitch, bytes, flags, threads](benchmark::State& st) {
+          const I420Frame& s = i420_frame(sw, sh);
+          Buffer dst(bytes);
+          SwsPtr c = make_sws(sw, sh, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, flags, threads);
+          if (!c) return st.SkipWithError("no swscale context");
+          // Frames over our buffers, reference-counted as the frame calls require (the
+          // buffers are freed by their owners, not by swscale).
+          auto no_free = [](void*, uint8_t*) {};
+          struct FrameFree {
+            void operator()(AVFrame* f) const { av_frame_free(&f); }
+          };
+          std::unique_ptr<AVFrame, FrameFree> in(av_frame_alloc()), out(av_frame_alloc());
+          if (!in || !out) return st.SkipWithError("no frames");
+          in->format = AV_PIX_FMT_YUV420P;
+          in->width = sw;
+          in->height = sh;
+          const int cp = s.layout.chroma_pitch();
+          const uint8_t* planes[3] = {s.y(), s.u(), s.v()};
+          const int strides[3] = {s.layout.pitch, cp, cp};
+          for (int i = 0; i < 3; ++i) {
+            in->data[i] = const_cast<uint8_t*>(planes[i]);
+            in->linesize[i] = strides[i];
+          }
+          in->buf[0] = av_buffer_create(const_cast<uint8_t*>(s.y()), s.layout.bytes, no_free,
+                                        nullptr, AV_BUFFER_FLAG_READONLY);
+          out->format = AV_PIX_FMT_BGRA;
+          out->width = w;
+          out->height = h;
+          out->data[0] = dst.data();
+          out->linesize[0] = pitch;
+          out->buf[0] = av_buffer_create(dst.data(), bytes, no_free, nullptr, 0);
+          if (!in->buf[0] || !out->buf[0]) return st.SkipWithError("no frame buffers");
+          timed(st, [&] { return sws_scale_frame(c.get(), out.get(), in.get()) >= 0; });
+        });
+  }
+#endif
 }
 
 // RGB (24- or 32-bit) -> I420, chroma from the mean of each 2 x 2 block.
@@ -670,6 +749,11 @@ void register_comparisons() {
   for (auto [w, h] : sizes) add_nv12_to_i420(w, h);
   for (auto [w, h] : sizes) add_rgb32_to_rgb565(w, h);
   for (auto [w, h] : sizes) add_rgb32_scaled(w, h);
+  const std::pair<double, const char*> thread_scales[] = {
+      {1.0, "1x"}, {2.0, "2x"}, {1.5, "1.5x"}, {0.75, "0.75x"}};
+  for (auto [scale, name] : thread_scales)
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}})
+      add_i420_to_rgb32_threads(scale, name, w, h);
 }
 
 const std::vector<GroupInfo>& comparison_groups() { return groups(); }

@@ -24,6 +24,8 @@ struct GroupInfo {
   std::string source_size;
   int64_t dst_pixels = 0;
   std::vector<SideInfo> sides;
+  // Sides that run on several threads: timed by wall-clock time, summarised apart.
+  bool threaded = false;
 };
 
 struct RgbPicture;

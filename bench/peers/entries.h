@@ -21,6 +21,11 @@ int32_t i420_to_uyvy(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t nv12_to_i420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t rgb32_to_rgb565(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t rgb32_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t CkConvert(const CkContext* ctx, int32_t dst_format, int32_t src_format, SurfaceWindow dst,
+                  SurfaceWindow src) CK_BENCH_WEAK;
+int32_t CkConvertThreaded(const CkContext* ctx, int32_t dst_format, int32_t src_format,
+                          SurfaceWindow dst, SurfaceWindow src, int32_t threads,
+                          CkRunJobsFn run_jobs, void* pool) CK_BENCH_WEAK;
 }
 
 namespace ckbench {

@@ -32,14 +32,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const bool aggregate = r.run_type == Run::RT_Aggregate;
       if (aggregate && r.aggregate_name != "median") continue;
       if (!r.error_occurred) {
-        const double ns =
-            r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        Entry& e = times_[r.run_name.function_name];
-        if (aggregate) {
-          e.median = ns;
-        } else {
-          e.sum += ns;
-          ++e.count;
+        const double scale = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const bool real : {false, true}) {
+          const double ns =
+              (real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * scale;
+          Entry& e = (real ? wall_ : times_)[r.run_name.function_name];
+          if (aggregate) {
+            e.median = ns;
+          } else {
+            e.sum += ns;
+            ++e.count;
+          }
         }
       }
       shown.push_back(r);
@@ -65,9 +68,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double ns() const { return median >= 0 ? median : (count ? sum / count : -1); }
   };
 
+  // CPU time per destination pixel; wall-clock time for the threaded groups.
   double ns_per_px(const GroupInfo& g, const std::string& label) const {
-    const auto it = times_.find(g.id + "/" + g.size + "/" + label);
-    if (it == times_.end() || it->second.ns() < 0) return -1;
+    const auto& times = g.threaded ? wall_ : times_;
+    const auto it = times.find(g.id + "/" + g.size + "/" + label);
+    if (it == times.end() || it->second.ns() < 0) return -1;
     return it->second.ns() / static_cast<double>(g.dst_pixels);
   }
 
@@ -95,6 +100,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                  "| ours/libyuv | ours/swscale | ours/floor |\n");
     std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const GroupInfo& g : groups) {
+      if (g.threaded) continue;
       const double ours = ns_per_px(g, "ours"), floor = ns_per_px(g, "floor");
       const double yuv = ns_per_px(g, "libyuv"), sws = ns_per_px(g, "swscale");
       if (floor < 0 && ours < 0) continue;
@@ -105,8 +111,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                    cell(floor).c_str(), ratio(ours, yuv).c_str(), ratio(ours, sws).c_str(),
                    ratio(ours, floor).c_str());
     }
+    print_threads(out, groups);
     std::string others;
     for (const GroupInfo& g : groups) {
+      if (g.threaded) continue;
       for (const auto& side : g.sides) {
         if (side.label == "ours" || side.label == "floor" || side.label == "libyuv" ||
             side.label == "swscale")
@@ -137,7 +145,33 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  std::map<std::string, Entry> times_;
+  // One conversion on one and on two threads: ours as bands, swscale with its slice
+  // threads; wall-clock medians.
+  void print_threads(std::FILE* out, const std::vector<GroupInfo>& groups) const {
+    std::string rows;
+    for (const GroupInfo& g : groups) {
+      if (!g.threaded) continue;
+      const double o1 = ns_per_px(g, "ours"), o2 = ns_per_px(g, "ours-2t");
+      const double s1 = ns_per_px(g, "swscale"), s2 = ns_per_px(g, "swscale-2t");
+      if (o1 < 0 && s1 < 0) continue;
+      const std::string size =
+          g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
+      rows += "| " + g.title + " | " + size + " | " + cell(o1) + " | " + cell(o2) + " | " +
+              ratio(o1, o2) + " | " + cell(s1) + " | " + cell(s2) + " | " + ratio(s1, s2) +
+              " | " + ratio(o2, s2) + " |\n";
+    }
+    if (rows.empty()) return;
+    std::fprintf(out,
+                 "\n## One frame on two threads: ns per destination pixel (median wall-clock "
+                 "time); speed-up = 1 thread / 2 threads\n\n"
+                 "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
+                 "| swscale 1t | swscale 2t | swscale speed-up | ours 2t / swscale 2t |\n"
+                 "|---|---|---:|---:|---:|---:|---:|---:|---:|\n%s",
+                 rows.c_str());
+  }
+
+  std::map<std::string, Entry> times_;  // CPU time
+  std::map<std::string, Entry> wall_;   // wall-clock time
 };
 
 bool has_flag(int argc, char** argv, const char* prefix) {

@@ -93,7 +93,7 @@ std::string cpu_model() {
 
 #if CK_HAVE_SWSCALE
 SwsPtr make_sws(int src_w, int src_h, AVPixelFormat src_fmt, int dst_w, int dst_h,
-                AVPixelFormat dst_fmt, int flags) {
+                AVPixelFormat dst_fmt, int flags, int threads) {
   av_log_set_level(AV_LOG_ERROR);  // no notes about flags swscale adjusts for itself
   SwsContext* c = sws_alloc_context();
   if (!c) return nullptr;
@@ -104,7 +104,7 @@ SwsPtr make_sws(int src_w, int src_h, AVPixelFormat src_fmt, int dst_w, int dst_
   av_opt_set_int(c, "dsth", dst_h, 0);
   av_opt_set_int(c, "dst_format", dst_fmt, 0);
   av_opt_set_int(c, "sws_flags", flags, 0);
-  av_opt_set_int(c, "threads", 1, 0);  // every side runs on one thread
+  av_opt_set_int(c, "threads", threads, 0);
   if (sws_init_context(c, nullptr, nullptr) < 0) {
     sws_freeContext(c);
     return nullptr;

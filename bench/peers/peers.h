@@ -13,7 +13,9 @@
 #if CK_HAVE_SWSCALE
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/buffer.h>
 #include <libavutil/cpu.h>
+#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -35,10 +37,11 @@ struct SwsFree {
 };
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 
-// A single-threaded swscale context with FFmpeg's default colour handling for the
-// formats (BT.601, limited-range YUV), the setting every peer call in this suite uses.
+// A swscale context with FFmpeg's default colour handling for the formats (BT.601,
+// limited-range YUV), the setting every peer call in this suite uses; single-threaded
+// unless asked (its slice threads serve sws_scale_frame only).
 SwsPtr make_sws(int src_w, int src_h, AVPixelFormat src_fmt, int dst_w, int dst_h,
-                AVPixelFormat dst_fmt, int flags);
+                AVPixelFormat dst_fmt, int flags, int threads = 1);
 // The name of a swscale filter flag (point, fast_bilinear, bilinear, area).
 const char* sws_filter_name(int flags);
 #endif

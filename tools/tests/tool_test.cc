@@ -217,8 +217,6 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
                                      c.target,
                                      "-q"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    Result r = run(args);
-    ASSERT_EQ(r.status, 0) << r.err;
 
     // The same conversion, called directly.
     const int32_t spitch = c.sbpp > 0 ? align4(src_row) : c.w;
@@ -241,9 +239,17 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
     SetRgbToYuvChromaMode(0);
     const std::vector<uint8_t> expected =
         c.tbpp != 0 ? from_pitched(dst, dst_row, c.dh, dpitch) : dst;
-    const std::vector<uint8_t> got = read_bytes(path("out.raw"));
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
+    // In bands on one thread, on the default number and on more threads than cores.
+    for (const char* threads : {"1", "", "5"}) {
+      SCOPED_TRACE(std::string("--threads ") + threads);
+      std::vector<std::string> with = args;
+      if (*threads) with.insert(with.end(), {"--threads", threads});
+      Result r = run(with);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<uint8_t> got = read_bytes(path("out.raw"));
+      ASSERT_EQ(got.size(), expected.size());
+      EXPECT_TRUE(got == expected);
+    }
   }
 }
 
@@ -371,6 +377,10 @@ TEST_F(ToolTest, BadInputGivesOneLineMessageStatusAndNoOutput) {
       {"adjustment out of range",
        {"convert", d + "good.png", d + "out.png", "--brightness", "2"},
        "--brightness: '2' is not in -1 to 1",
+       2},
+      {"no threads",
+       {"convert", d + "good.png", d + "out.png", "--threads", "0"},
+       "--threads: Value 0 not in range 1 to 1024",
        2},
       {"adjustment not a number",
        {"convert", d + "good.png", d + "out.png", "--hue", "nan"},
