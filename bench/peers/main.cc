@@ -89,7 +89,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void print_summary(std::FILE* out) const {
     const auto& groups = ckbench::comparison_groups();
     bool any = false;
-    for (const GroupInfo& g : groups) any |= ns_per_px(g, "floor") >= 0;
+    for (const GroupInfo& g : groups) {
+      any |= ns_per_px(g, "floor") >= 0 || (g.threaded && ns_per_px(g, "ours") >= 0);
+    }
     if (!any) return;
     std::fprintf(out,
                  "\n## Speed: ns per destination pixel (median CPU time), and ours / other "
@@ -146,18 +148,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   // One conversion on one and on two threads: ours as bands, swscale with its slice
-  // threads; wall-clock medians.
+  // threads; wall-clock medians. "2 bands / whole" is the time of both bands run in
+  // turn on one thread over the whole call's: the work banding adds.
   void print_threads(std::FILE* out, const std::vector<GroupInfo>& groups) const {
     std::string rows;
     for (const GroupInfo& g : groups) {
       if (!g.threaded) continue;
       const double o1 = ns_per_px(g, "ours"), o2 = ns_per_px(g, "ours-2t");
       const double s1 = ns_per_px(g, "swscale"), s2 = ns_per_px(g, "swscale-2t");
+      const double o2b = ns_per_px(g, "ours-2bands-1t");
       if (o1 < 0 && s1 < 0) continue;
       const std::string size =
           g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
       rows += "| " + g.title + " | " + size + " | " + cell(o1) + " | " + cell(o2) + " | " +
-              ratio(o1, o2) + " | " + cell(s1) + " | " + cell(s2) + " | " + ratio(s1, s2) +
+              ratio(o1, o2) + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " + ratio(s1, s2) +
               " | " + ratio(o2, s2) + " |\n";
     }
     if (rows.empty()) return;
@@ -165,8 +169,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                  "\n## One frame on two threads: ns per destination pixel (median wall-clock "
                  "time); speed-up = 1 thread / 2 threads\n\n"
                  "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
-                 "| swscale 1t | swscale 2t | swscale speed-up | ours 2t / swscale 2t |\n"
-                 "|---|---|---:|---:|---:|---:|---:|---:|---:|\n%s",
+                 "| 2 bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
+                 "| ours 2t / swscale 2t |\n"
+                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
                  rows.c_str());
   }
 
