@@ -6,8 +6,10 @@
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <string>
 
+#include "bands.h"
 #include "engine.h"
 
 GST_DEBUG_CATEGORY_STATIC(ck_gst_convert_debug);
@@ -16,8 +18,10 @@ GST_DEBUG_CATEGORY_STATIC(ck_gst_convert_debug);
 struct _CkGstConvert {
   GstVideoFilter parent;
   ckgst::Engine* engine;
+  ckgst::BandRunner* bands;
   // Properties, in GStreamer's terms (videobalance's ranges); read under the object lock.
   gdouble brightness, contrast, saturation, hue, sharpness;
+  guint n_threads;  // 0: one per processor
   gboolean settings_changed;
   // What set_info planned: equal caps, and which settings change the picture.
   gboolean same_caps, reads_adjustments, reads_sharpness;
@@ -27,7 +31,13 @@ G_DEFINE_TYPE(CkGstConvert, ck_gst_convert, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-enum { PROP_0, PROP_BRIGHTNESS, PROP_CONTRAST, PROP_SATURATION, PROP_HUE, PROP_SHARPNESS };
+enum { PROP_0, PROP_BRIGHTNESS, PROP_CONTRAST, PROP_SATURATION, PROP_HUE, PROP_SHARPNESS, PROP_N_THREADS };
+
+// Bands per frame for the n-threads property (0: one per processor).
+int32_t band_count(guint n_threads) {
+  const guint n = n_threads == 0 ? g_get_num_processors() : n_threads;
+  return static_cast<int32_t>(std::min<guint>(n, ckgst::BandRunner::kMaxBands));
+}
 
 // GStreamer format names of every layout the element handles.
 GstCaps* template_caps() {
@@ -298,7 +308,9 @@ GstFlowReturn transform_frame(GstVideoFilter* filter, GstVideoFrame* in, GstVide
   CkGstConvert* self = CK_GST_CONVERT(filter);
   GST_OBJECT_LOCK(self);
   const bool changed = self->settings_changed;
+  const int32_t bands = band_count(self->n_threads);
   GST_OBJECT_UNLOCK(self);
+  if (bands != self->bands->bands()) self->bands->set_bands(bands);
   if (changed) {
     ckgst::Adjustments a;
     float sharpness;
@@ -306,7 +318,8 @@ GstFlowReturn transform_frame(GstVideoFilter* filter, GstVideoFrame* in, GstVide
     self->engine->settings().set_adjustments(a);
     self->engine->settings().set_sharpness(sharpness);
   }
-  const int32_t status = self->engine->convert(frame_view(in), frame_view(out));
+  const ckgst::Parallel par{self->bands->bands(), &ckgst::BandRunner::run, self->bands};
+  const int32_t status = self->engine->convert(frame_view(in), frame_view(out), par);
   if (status != 0) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("conversion failed"), ("library status %d", status));
     return GST_FLOW_ERROR;
@@ -376,6 +389,12 @@ gboolean query(GstBaseTransform* trans, GstPadDirection direction, GstQuery* q) 
 
 void set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   CkGstConvert* self = CK_GST_CONVERT(object);
+  if (id == PROP_N_THREADS) {
+    GST_OBJECT_LOCK(self);
+    self->n_threads = g_value_get_uint(value);
+    GST_OBJECT_UNLOCK(self);
+    return;
+  }
   gdouble* field = nullptr;
   switch (id) {
     case PROP_BRIGHTNESS: field = &self->brightness; break;
@@ -394,6 +413,13 @@ void set_property(GObject* object, guint id, const GValue* value, GParamSpec* ps
 
 void get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   CkGstConvert* self = CK_GST_CONVERT(object);
+  if (id == PROP_N_THREADS) {
+    GST_OBJECT_LOCK(self);
+    const guint n = self->n_threads;
+    GST_OBJECT_UNLOCK(self);
+    g_value_set_uint(value, n);
+    return;
+  }
   gdouble v = 0.0;
   GST_OBJECT_LOCK(self);
   switch (id) {
@@ -413,6 +439,7 @@ void get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
 
 void finalize(GObject* object) {
   delete CK_GST_CONVERT(object)->engine;
+  delete CK_GST_CONVERT(object)->bands;
   G_OBJECT_CLASS(ck_gst_convert_parent_class)->finalize(object);
 }
 
@@ -443,6 +470,14 @@ static void ck_gst_convert_class_init(CkGstConvertClass* klass) {
   install_double(gobject, PROP_SHARPNESS, "sharpness",
                  "Luma sharpening of the YUV side: 0 off, 1 the library's built-in strength, negative softens",
                  -1.0, 1.0, 0.0);
+  g_object_class_install_property(
+      gobject, PROP_N_THREADS,
+      g_param_spec_uint("n-threads", "n-threads",
+                        "Threads converting each frame, in bands of rows on a task pool of the element's "
+                        "own (0: one per processor)",
+                        0, ckgst::BandRunner::kMaxBands, 1,
+                        static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                 GST_PARAM_MUTABLE_PLAYING)));
 
   GstCaps* caps = template_caps();
   gst_element_class_add_pad_template(element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
@@ -465,6 +500,8 @@ static void ck_gst_convert_class_init(CkGstConvertClass* klass) {
 
 static void ck_gst_convert_init(CkGstConvert* self) {
   self->engine = new ckgst::Engine;
+  self->bands = new ckgst::BandRunner;
+  self->n_threads = 1;
   self->brightness = 0.0;
   self->contrast = 1.0;
   self->saturation = 1.0;

@@ -119,7 +119,7 @@ uint8_t* Engine::staging(Side& side) {
   return reinterpret_cast<uint8_t*>(side.staging.data());
 }
 
-int32_t Engine::convert(const FrameView& in, const FrameView& out) {
+int32_t Engine::convert(const FrameView& in, const FrameView& out, const Parallel& par) {
   if (in_.format == nullptr) return -1;
   if (copy_only_) {
     copy_planes(in_.staged, in.data, in.stride, out.data, out.stride);
@@ -160,9 +160,9 @@ int32_t Engine::convert(const FrameView& in, const FrameView& out) {
   if (planar_source_) {
     const PlanarSource ps{src.data[0],  src.data[1],   src.data[2],   in_.width, in_.height, src.stride[0],
                           src.stride[1], src.stride[1], 0,             0,         in_.width, in_.height};
-    status = settings_.convert_planar(out_.format->ck, dst, ps);
+    status = settings_.convert_planar(out_.format->ck, dst, ps, par);
   } else {
-    status = settings_.convert(out_.format->ck, in_.format->ck, dst, window(in_, src.data[0], src_layout));
+    status = settings_.convert(out_.format->ck, in_.format->ck, dst, window(in_, src.data[0], src_layout), par);
   }
   if (status != 0) return status;
 

@@ -24,14 +24,18 @@ void Settings::set_sharpness(float value) noexcept {
 }
 
 int32_t Settings::convert(ColorFormatId dst_format, ColorFormatId src_format, SurfaceWindow dst,
-                          SurfaceWindow src) const noexcept {
+                          SurfaceWindow src, const Parallel& par) const noexcept {
   if (context_ == nullptr) return -1;
+  if (par.bands > 1)
+    return CkConvertThreaded(context_, dst_format, src_format, dst, src, par.bands, par.run, par.runner);
   return CkConvert(context_, dst_format, src_format, dst, src);
 }
 
-int32_t Settings::convert_planar(ColorFormatId dst_format, SurfaceWindow dst,
-                                 PlanarSource src) const noexcept {
+int32_t Settings::convert_planar(ColorFormatId dst_format, SurfaceWindow dst, PlanarSource src,
+                                 const Parallel& par) const noexcept {
   if (context_ == nullptr) return -1;
+  if (par.bands > 1)
+    return CkConvertPlanarThreaded(context_, dst_format, dst, src, par.bands, par.run, par.runner);
   return CkConvertPlanar(context_, dst_format, dst, src);
 }
 

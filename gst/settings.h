@@ -22,6 +22,14 @@ struct ColorSpace {
   bool operator==(const ColorSpace&) const = default;
 };
 
+// How one conversion is shared out: bands of rows, run by run(runner, ...) (see
+// CkConvertThreaded); one band converts on the calling thread.
+struct Parallel {
+  int32_t bands = 1;
+  CkRunJobsFn run = nullptr;
+  void* runner = nullptr;
+};
+
 // The settings of one element, in a library context of its own, and the conversions
 // that read them. Settings change only between conversions, on the streaming thread.
 class Settings {
@@ -37,10 +45,12 @@ class Settings {
   void set_adjustments(const Adjustments& a) noexcept;
   void set_sharpness(float value) noexcept;
 
-  // The registry's conversion of the pair with these settings; its status.
+  // The registry's conversion of the pair with these settings, in bands as par says;
+  // its status.
   int32_t convert(ColorFormatId dst_format, ColorFormatId src_format, SurfaceWindow dst,
-                  SurfaceWindow src) const noexcept;
-  int32_t convert_planar(ColorFormatId dst_format, SurfaceWindow dst, PlanarSource src) const noexcept;
+                  SurfaceWindow src, const Parallel& par = {}) const noexcept;
+  int32_t convert_planar(ColorFormatId dst_format, SurfaceWindow dst, PlanarSource src,
+                         const Parallel& par = {}) const noexcept;
   bool sharpens() const noexcept { return sharpness_ != 0.0f; }
   // Sharpens an 8-bit plane in place (nothing when sharpness is 0).
   void sharpen(uint8_t* plane, int32_t width, int32_t height, int32_t pitch) const noexcept;

@@ -282,6 +282,23 @@ TEST_P(Pairs, FramesEqualTheLibrarysConversion) {
     EXPECT_EQ(r.frames[i], reference(in, out, frames[i], Props{})) << "frame " << i;
 }
 
+// Each frame converted in bands on the element's task pool, with 1 to 4 threads and
+// one per processor (0), equals the library's conversion of the whole frame.
+TEST_P(Pairs, EveryThreadCountGivesTheSameBytes) {
+  const Case& c = GetParam();
+  const GstVideoInfo in = video_info(c.in, c.in_w, c.in_h, "bt601");
+  const GstVideoInfo out = video_info(c.out, c.out_w, c.out_h, "bt601");
+  const std::vector<Bytes> frames{random_frame(in, 4), random_frame(in, 5)};
+  for (const int threads : {1, 2, 3, 4, 0}) {
+    SCOPED_TRACE("n-threads " + std::to_string(threads));
+    const RunResult r = run(in, out, frames, "chromakitconvert name=ck n-threads=" + std::to_string(threads));
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(r.frames[i], reference(in, out, frames[i], Props{})) << "frame " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Element, Pairs,
     ::testing::Values(
