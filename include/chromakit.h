@@ -426,9 +426,9 @@ typedef void (*CkJobFn)(void* data, int32_t index);
  * every call has returned. pool is the caller's own pointer, passed through. */
 typedef void (*CkRunJobsFn)(void* pool, CkJobFn job, void* data, int32_t count);
 
-/* The whole conversion as `threads` bands handed to run_jobs in one batch (the library
- * starts no threads itself). A null run_jobs runs the bands one after another on the
- * calling thread. The result is CkConvert's for the same arguments (the first band
+/* The whole conversion as `threads` bands (at most one per row pair of the destination
+ * rectangle) handed to run_jobs in one batch (the library starts no threads itself). A
+ * null run_jobs runs the bands one after another on the calling thread. The result is CkConvert's for the same arguments (the first band
  * that fails decides); -1 with nothing written for threads < 1. */
 int32_t CK_API CkConvertThreaded(const CkContext* ctx, int32_t dst_format, int32_t src_format,
                                  SurfaceWindow dst, SurfaceWindow src, int32_t threads,

@@ -88,11 +88,15 @@ int32_t convert_threaded(const CkContext* ctx, int32_t dst_format, int32_t src_f
   ck::ensure_setup();
   if (threads < 1) return -1;
   if (converter_for<Source>(src_format, dst_format) == nullptr) return CK_E_NO_CONVERTER;
-  BandBatch<Source> batch{ctx, dst_format, src_format, dst, src, threads};
+  // No more bands than row pairs: further ones would be empty. (Any count gives the same
+  // bytes; a rectangle that is rejected is rejected by every band.)
+  const int32_t pairs = dst.dy >= 2 ? dst.dy / 2 + (dst.dy & 1) : 1;
+  const int32_t bands = threads < pairs ? threads : pairs;
+  BandBatch<Source> batch{ctx, dst_format, src_format, dst, src, bands};
   if (run_jobs == nullptr) {
-    for (int32_t i = 0; i < threads; ++i) BandBatch<Source>::run(&batch, i);
+    for (int32_t i = 0; i < bands; ++i) BandBatch<Source>::run(&batch, i);
   } else {
-    run_jobs(pool, &BandBatch<Source>::run, &batch, threads);
+    run_jobs(pool, &BandBatch<Source>::run, &batch, bands);
   }
   return batch.result.load(std::memory_order_relaxed);
 }

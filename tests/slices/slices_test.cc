@@ -244,13 +244,14 @@ TEST(SliceArguments, ThreadedHelperRunsEveryBandOnce) {
       }
     }
   };
-  for (int32_t threads : {1, 2, 5, 40}) {
+  for (int32_t threads : {1, 2, 5, 40, INT32_MAX}) {
     Runner runner;
     Picture dst = fresh;
     EXPECT_EQ(CkConvertThreaded(nullptr, COLOR_FORMAT_RGB24, COLOR_FORMAT_I420, dst.window(),
                                 src.window(), threads, &Runner::run, &runner),
               0);
-    EXPECT_EQ(runner.calls.size(), static_cast<size_t>(threads));
+    // At most one band per row pair (15 here).
+    EXPECT_EQ(runner.calls.size(), static_cast<size_t>(std::min(threads, 15)));
     EXPECT_TRUE(dst.memory() == whole.memory()) << threads << " threads";
     Picture inline_dst = fresh;
     EXPECT_EQ(CkConvertThreaded(nullptr, COLOR_FORMAT_RGB24, COLOR_FORMAT_I420,
