@@ -5,17 +5,12 @@
 // policies Out32<Px, swap>, Out24, Out16<Px, green bits> and OutPalette (each with Px,
 // kBytes and a constructor from the tables), convert_block<Out, kHue, kRow1>(out,
 // dst0, dst1, y0, y1, u, v, tables) for a block starting at the first sample of a
-// chroma pair, and RowSteps<Out> with spread, fill_odd and average_rows. Standard
+// chroma pair, and RowSteps<Out> with average_rows, evens and expand. Standard
 // headers and yuv_to_rgb/kernels.h must already be included: this file includes
 // nothing.
 //
 // SCALE_COPY: a lone first pixel and the pixels after the last whole block go to the
-// plain converter. SCALE_DOUBLE converts the source samples into a short stack row,
-// spreads them to the even positions and fills every odd position with the packed
-// average of its neighbours; mid and between rows average two rows at the even
-// positions and are filled the same way. That is the plain walker's result: its
-// midpoints average the already averaged neighbour values of each row, and the last
-// sample is shown twice.
+// plain converter. SCALE_DOUBLE: see double_rows.
 
 // ---- The converters of one layout and family.
 template <class Out, bool kHue>
@@ -61,26 +56,66 @@ struct Converters {
     }
   }
 
-  static void pair_double(CK_YUV_PAIR_ARGS) noexcept {
-    (void)d;
+  // SCALE_DOUBLE rows through short stack rows: samples are converted a step at a time
+  // (steps end with a chroma pair, so no pair is split), and every destination row is
+  // written once, each sample followed by the average of it and the next sample. The
+  // last sample of a step waits in slot 0 for the next step's first; the row's last
+  // sample is followed by itself. Mid and between values are formed at the samples,
+  // so their midpoints average the already averaged neighbours, as in the plain walker.
+  static void double_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
+                          uint8_t* row1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                          const uint8_t* v, int32_t phase, int32_t s,
+                          const ConvertTables& tables) noexcept {
     if (s <= 0) return;
     phase &= 1;
     const Out out(tables);
-    alignas(64) uint8_t stack0[kChunk * kB];
-    alignas(64) uint8_t stack1[kChunk * kB];
+    constexpr size_t kRowBytes = (kChunk + 1) * kB;
+    alignas(64) uint8_t w0[kRowBytes], w1[kRowBytes], m[kRowBytes], b[kRowBytes], e[kRowBytes];
+    int32_t slot = 0;  // 1 when slot 0 holds the previous step's last sample
     for (int32_t k0 = 0; k0 < s;) {
-      // Steps end at the end of a chroma pair, so no pair is split, or at the row's end.
       const int32_t part = (k0 + phase) & 1;
       const int32_t n = s - k0 < kChunk - part ? s - k0 : kChunk - part;
       const ptrdiff_t c = (k0 + phase) >> 1;
-      pair_copy(stack0, dst_row1 ? stack1 : nullptr, n, y_row0 + k0, y_row1 + k0, u_row + c,
-                v_row + c, part, n, tables);
-      Steps::spread(dst_row0 + 2 * k0 * kB, stack0, n);
-      if (dst_row1) Steps::spread(dst_row1 + 2 * k0 * kB, stack1, n);
+      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0, y1 + k0, u + c, v + c,
+                part, n, tables);
+      const int64_t first = k0 - slot;  // the sample in slot 0
+      const int32_t total = slot + n;
+      if (mid) Steps::average_rows(out, m, w0, w1, total);
+      if (between) {
+        Steps::evens(e, prev + 2 * first * kB, total);
+        Steps::average_rows(out, b, e, w0, total);
+      }
+      const int32_t count = total - 1;  // samples written whole in this step
+      const ptrdiff_t at = 2 * first * kB;
+      Steps::expand(out, row0 + at, w0, w0 + kB, count);
+      if (row1) Steps::expand(out, row1 + at, w1, w1 + kB, count);
+      if (mid) Steps::expand(out, mid + at, m, m + kB, count);
+      if (between) Steps::expand(out, between + at, b, b + kB, count);
+      if (k0 + n == s) {
+        // The row's last sample, shown twice (a copy: a palette average of a slot with
+        // itself need not be that slot).
+        const ptrdiff_t end = at + 2 * count * kB;
+        auto twice = [&](uint8_t* row, const uint8_t* buf) {
+          std::memcpy(row + end, buf + count * kB, kB);
+          std::memcpy(row + end + kB, buf + count * kB, kB);
+        };
+        twice(row0, w0);
+        if (row1) twice(row1, w1);
+        if (mid) twice(mid, m);
+        if (between) twice(between, b);
+      } else {
+        std::memcpy(w0, w0 + count * kB, kB);
+        if (row1) std::memcpy(w1, w1 + count * kB, kB);
+      }
+      slot = 1;
       k0 += n;
     }
-    Steps::fill_odd(out, dst_row0, s);
-    if (dst_row1) Steps::fill_odd(out, dst_row1, s);
+  }
+
+  static void pair_double(CK_YUV_PAIR_ARGS) noexcept {
+    (void)d;
+    double_rows(nullptr, nullptr, dst_row0, nullptr, dst_row1, y_row0, y_row1, u_row, v_row, phase,
+                s, tables);
   }
 
   static void interp_copy(CK_YUV_INTERP_ARGS) noexcept {
@@ -94,22 +129,12 @@ struct Converters {
   }
 
   static void interp_double(CK_YUV_INTERP_ARGS) noexcept {
-    if (s <= 0) return;
+    (void)d;
     const bool lower = dst_row1 && mid_row;
     const bool upper = between_row && prev_row;
-    pair_double(dst_row0, lower ? dst_row1 : nullptr, d, y_row0, y_row1, u_row, v_row, phase, s,
-                tables);
-    const Out out(tables);
-    const int64_t n = 2 * static_cast<int64_t>(s);
-    // Even positions average the two rows; odd ones average their neighbours.
-    if (lower) {
-      Steps::average_rows(out, mid_row, dst_row0, dst_row1, n);
-      Steps::fill_odd(out, mid_row, s);
-    }
-    if (upper) {
-      Steps::average_rows(out, between_row, prev_row, dst_row0, n);
-      Steps::fill_odd(out, between_row, s);
-    }
+    double_rows(upper ? prev_row : nullptr, upper ? between_row : nullptr, dst_row0,
+                lower ? mid_row : nullptr, lower ? dst_row1 : nullptr, y_row0, y_row1, u_row, v_row,
+                phase, s, tables);
   }
 
   static void install(YuvRgbKernels& k, int32_t format) noexcept {

@@ -210,40 +210,33 @@ struct RowSteps {
     }
   }
 
-  // dst pixel 2k = src pixel k, for k < n; odd pixels of the range may be written
-  // with anything (fill_odd writes them afterwards).
-  static void spread(uint8_t* dst, const uint8_t* src, int32_t n) noexcept {
+  // dst pixels 2k and 2k + 1 = a[k] and average(a[k], b[k]), for k < n: whole
+  // vectors interleave 32-bit or 16-bit pixels; other sizes and the row end go one
+  // pixel at a time.
+  static void expand(const Out& out, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                     int64_t n) noexcept {
     int64_t k = 0;
     if constexpr (kB == 4 || kB == 2) {
-      for (; k + 16 / kB <= n; k += 16 / kB) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * kB));
-        const __m256i wide = kB == 4 ? _mm256_cvtepu32_epi64(in) : _mm256_cvtepu16_epi32(in);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * k * kB), wide);
+      for (; k + 32 / kB <= n; k += 32 / kB) {
+        const __m256i va = load(a + k * kB);
+        const __m256i vm = average(va, load(b + k * kB));
+        const __m256i lo = kB == 4 ? _mm256_unpacklo_epi32(va, vm) : _mm256_unpacklo_epi16(va, vm);
+        const __m256i hi = kB == 4 ? _mm256_unpackhi_epi32(va, vm) : _mm256_unpackhi_epi16(va, vm);
+        uint8_t* o = dst + 2 * k * kB;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
       }
     }
-    for (; k < n; ++k) std::memcpy(dst + 2 * k * kB, src + k * kB, kB);
+    for (; k < n; ++k) {
+      std::memcpy(dst + 2 * k * kB, a + k * kB, kB);
+      average_pixel(out, dst + (2 * k + 1) * kB, a + k * kB, b + k * kB);
+    }
   }
 
-  // Every odd pixel of a row of 2s pixels from its even neighbours, and the last
-  // pixel a copy of the one before it. Whole vectors rewrite the even pixels with
-  // their own values.
-  static void fill_odd(const Out& out, uint8_t* row, int32_t s) noexcept {
-    if (s <= 0) return;
-    const int64_t end = 2 * static_cast<int64_t>(s) - 2;
-    int64_t q = 1;
-    if constexpr (kB == 4 || kB == 2) {
-      constexpr int64_t kLanes = 32 / kB;
-      for (; q + kLanes + 1 <= 2 * static_cast<int64_t>(s); q += kLanes) {
-        const __m256i avg = average(load(row + (q - 1) * kB), load(row + (q + 1) * kB));
-        const __m256i cur = load(row + q * kB);
-        const __m256i mixed =
-            kB == 4 ? _mm256_blend_epi32(cur, avg, 0x55) : _mm256_blend_epi16(cur, avg, 0x55);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + q * kB), mixed);
-      }
-    }
-    for (; q < end; q += 2)
-      average_pixel(out, row + q * kB, row + (q - 1) * kB, row + (q + 1) * kB);
-    std::memcpy(row + (end + 1) * kB, row + end * kB, kB);
+  // dst[k] = src[2k], for k < n.
+  static void evens(uint8_t* dst, const uint8_t* src, int64_t n) noexcept {
+    for (int64_t k = 0; k < n; ++k) std::memcpy(dst + k * kB, src + 2 * k * kB, kB);
   }
 
   // dst = average(a, b), pixel by pixel, over n pixels.

@@ -284,68 +284,62 @@ inline __m512i packed_average(__m512i a, __m512i b) noexcept {
       _mm512_and_si512(_mm512_srli_epi32(_mm512_xor_si512(a, b), 1), _mm512_set1_epi32(kMask)));
 }
 
-// Bytes of the even pixels among bytes 64 v .. 64 v + 63 of a row of kBytes-byte
-// pixels.
+// Byte moves of the double rows: output byte 64 v + t of 32 pixels a0 m0 a1 m1 ...
+// from a (index below 64) or m (64 and up), 16 pixels each; and the even pixels of 32.
 template <int32_t kBytes>
-constexpr std::array<uint64_t, 2> kEvenPixelBytes = [] {
-  std::array<uint64_t, 2> m{};
-  for (int v = 0; v < 2; ++v) {
-    for (int t = 0; t < 64; ++t) {
-      if ((64 * v + t) / kBytes % 2 == 0) m[v] |= uint64_t{1} << t;
-    }
-  }
-  return m;
-}();
-
-// Where each byte of the 32 pixels 0, -, 1, -, ... 15, - comes from in 16 stored
-// pixels (the odd pixels are not written).
-template <int32_t kBytes>
-constexpr std::array<Order, 2> kSpreadMoves = [] {
+constexpr std::array<Order, 2> kExpandMoves = [] {
   std::array<Order, 2> m{};
   for (int v = 0; v < 2; ++v) {
     for (int t = 0; t < 64; ++t) {
       const int byte = 64 * v + t, pixel = byte / kBytes;
-      m[v][t] = static_cast<uint8_t>(pixel / 2 * kBytes + byte % kBytes);
+      m[v][t] = static_cast<uint8_t>(pixel / 2 * kBytes + byte % kBytes + (pixel % 2 ? 64 : 0));
     }
   }
   return m;
 }();
+template <int32_t kBytes>
+constexpr Order kEvenMoves = make_order([](int t) { return t / kBytes * 2 * kBytes + t % kBytes; });
 
 template <class Out>
 struct RowSteps {
   static constexpr int32_t kB = Out::kBytes;
 
-  // dst pixel 2k = src pixel k, for k < n; odd pixels untouched.
-  static void spread(uint8_t* dst, const uint8_t* src, int32_t n) noexcept {
-    for (int64_t k0 = 0; k0 < n; k0 += 16) {
-      const int64_t count = n - k0 < 16 ? n - k0 : 16;
-      const __m512i in = _mm512_maskz_loadu_epi8(first_bytes(count * kB), src + k0 * kB);
-      const int64_t out_bytes = 2 * count * kB;
-      for (int v = 0; v < 2 && 64 * v < out_bytes; ++v) {
-        const __mmask64 lanes = first_bytes(out_bytes - 64 * v) & kEvenPixelBytes<kB>[v];
-        _mm512_mask_storeu_epi8(dst + 2 * k0 * kB + 64 * v, lanes,
-                                permute(load(kSpreadMoves<kB>[v].data()), in));
+  // dst pixels 2k and 2k + 1 = a[k] and average(a[k], b[k]), for k < n.
+  static void expand(const Out& out, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                     int64_t n) noexcept {
+    if constexpr (kB == 1) {
+      for (int64_t k = 0; k < n; ++k) {
+        dst[2 * k] = a[k];
+        dst[2 * k + 1] = out.average(a[k], b[k]);
+      }
+    } else {
+      for (int64_t k0 = 0; k0 < n; k0 += 16) {
+        const int64_t count = n - k0 < 16 ? n - k0 : 16;
+        const __mmask64 in = first_bytes(count * kB);
+        const __m512i va = _mm512_maskz_loadu_epi8(in, a + k0 * kB);
+        const __m512i vm =
+            packed_average<Out::kAverageMask>(va, _mm512_maskz_loadu_epi8(in, b + k0 * kB));
+        const int64_t out_bytes = 2 * count * kB;
+        for (int v = 0; v < 2 && 64 * v < out_bytes; ++v) {
+          _mm512_mask_storeu_epi8(
+              dst + 2 * k0 * kB + 64 * v, first_bytes(out_bytes - 64 * v),
+              _mm512_permutex2var_epi8(va, load(kExpandMoves<kB>[v].data()), vm));
+        }
       }
     }
   }
 
-  // Every odd pixel of a row of 2s pixels from its even neighbours: the average of
-  // pixels q - 1 and q + 1, and for the last pixel a copy of the one before it.
-  static void fill_odd(const Out& out, uint8_t* row, int32_t s) noexcept {
-    const int64_t end = 2 * static_cast<int64_t>(s) - 2;  // odd q < end have two neighbours
-    if constexpr (kB == 1) {
-      for (int64_t q = 1; q < end; q += 2) row[q] = out.average(row[q - 1], row[q + 1]);
-    } else {
-      for (int64_t q0 = 1; q0 < end; q0 += 16) {
-        const int64_t count = end - q0 < 16 ? end - q0 : 16;
-        const __mmask64 bytes = first_bytes(count * kB);
-        const __m512i before = _mm512_maskz_loadu_epi8(bytes, row + (q0 - 1) * kB);
-        const __m512i after = _mm512_maskz_loadu_epi8(bytes, row + (q0 + 1) * kB);
-        _mm512_mask_storeu_epi8(row + q0 * kB, bytes & kEvenPixelBytes<kB>[0],
-                                packed_average<Out::kAverageMask>(before, after));
-      }
+  // dst[k] = src[2k], for k < n.
+  static void evens(uint8_t* dst, const uint8_t* src, int64_t n) noexcept {
+    for (int64_t k0 = 0; k0 < n; k0 += 16) {
+      const int64_t count = n - k0 < 16 ? n - k0 : 16;
+      const int64_t need = (2 * count - 1) * kB;
+      const uint8_t* p = src + 2 * k0 * kB;
+      const __m512i lo = _mm512_maskz_loadu_epi8(first_bytes(need), p);
+      const __m512i hi = _mm512_maskz_loadu_epi8(first_bytes(need - 64), p + 64);
+      _mm512_mask_storeu_epi8(dst + k0 * kB, first_bytes(count * kB),
+                              _mm512_permutex2var_epi8(lo, load(kEvenMoves<kB>.data()), hi));
     }
-    if (s > 0) std::memcpy(row + (end + 1) * kB, row + end * kB, kB);
   }
 
   // dst = average(a, b), pixel by pixel, over n pixels.
