@@ -52,6 +52,7 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const
                                  starts.u, starts.v, src.x, src.y, src.dx, src.dy, src.luma_pitch,
                                  src.u_pitch, pair, interp, tables,
                                  band_rows(band, dst.dy));
+  order_vector_stores();
   return 0;
 }
 

@@ -37,14 +37,15 @@ void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept
   driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
          v_plane, 0, 0, width, height, y_pitch, y_pitch / 2, kernels.pair[family][format][cls],
          kernels.interp[family][format][cls], tables, kAllRows);
+  order_vector_stores();
 }
 
 }  // namespace
 
-#define CK_YUV_FRAME_FUNCTION(name, format, doubled)                                         \
-  void name(CK_YUV_FRAME_ARGS) noexcept {                                                    \
+#define CK_YUV_FRAME_FUNCTION(name, format, doubled)                                       \
+  void name(CK_YUV_FRAME_ARGS) noexcept {                                                  \
     convert_frame(format, doubled, y_plane, u_plane, v_plane, y_pitch, dst, width, height, \
-                  dst_pitch_px);                                                             \
+                  dst_pitch_px);                                                           \
   }
 CK_YUV_FRAME_FUNCTION(rgb32_frame_1x, FMT_RGB32, false)
 CK_YUV_FRAME_FUNCTION(rgb24_frame_1x, FMT_RGB24, false)

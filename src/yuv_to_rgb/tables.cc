@@ -2,6 +2,10 @@
 // Builds on the instantiations of kernels.h; completeness is checked at compile time.
 #include <cstdlib>
 
+#if !defined(CK_PLAIN_ONLY)
+#include <xmmintrin.h>
+#endif
+
 #include "core/address_check.h"
 #include "core/cpu.h"
 #include "core/kernel_table.h"
@@ -75,6 +79,12 @@ const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t ro
   const bool rows_overlap = rows > 1 && row_bytes > std::abs(static_cast<int64_t>(dst_pitch));
   if (rows_overlap || !tables.yuv_rgb.planes.exact) return yuv_rgb_kernels(CPU_PLAIN);
   return yuv_rgb_kernels(cpu_level());
+}
+
+void order_vector_stores() noexcept {
+#if !defined(CK_PLAIN_ONLY)
+  _mm_sfence();
+#endif
 }
 
 namespace {

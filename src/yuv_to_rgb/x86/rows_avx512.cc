@@ -58,6 +58,18 @@ inline __m512i permute(__m512i idx, __m512i a) noexcept {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a);
 }
 
+// Stores a block's whole vectors. Where the block starts on a 64-byte boundary its
+// stores bypass the caches: a converted picture is usually larger than the caches and
+// read by another stage later, and a store that allocates a line first reads it from
+// memory. The conversion's entry orders them (order_vector_stores) before it returns.
+inline void put_block(uint8_t* dst, int v, __m512i x) noexcept {
+  if ((reinterpret_cast<uintptr_t>(dst) & 63) == 0) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 64 * v), x);
+  } else {
+    _mm512_storeu_si512(dst + 64 * v, x);
+  }
+}
+
 // The first n bytes of a vector (n in 0..64).
 inline __mmask64 first_bytes(int64_t n) noexcept {
   return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << (n > 0 ? n : 0)) - 1;
@@ -134,10 +146,10 @@ struct Out32 {
     const __m512i bg_hi = _mm512_unpackhi_epi8(b, g);
     const __m512i r_lo = _mm512_unpacklo_epi8(r, zero);
     const __m512i r_hi = _mm512_unpackhi_epi8(r, zero);
-    _mm512_storeu_si512(dst, _mm512_unpacklo_epi16(bg_lo, r_lo));
-    _mm512_storeu_si512(dst + 64, _mm512_unpackhi_epi16(bg_lo, r_lo));
-    _mm512_storeu_si512(dst + 128, _mm512_unpacklo_epi16(bg_hi, r_hi));
-    _mm512_storeu_si512(dst + 192, _mm512_unpackhi_epi16(bg_hi, r_hi));
+    put_block(dst, 0, _mm512_unpacklo_epi16(bg_lo, r_lo));
+    put_block(dst, 1, _mm512_unpackhi_epi16(bg_lo, r_lo));
+    put_block(dst, 2, _mm512_unpacklo_epi16(bg_hi, r_hi));
+    put_block(dst, 3, _mm512_unpackhi_epi16(bg_hi, r_hi));
   }
 };
 
@@ -174,8 +186,8 @@ struct Out24 {
     const __m512i r = pack8(s.r), g = pack8(s.g), b = pack8(s.b);
     for (int v = 0; v < 3; ++v) {
       const __m512i bg = _mm512_permutex2var_epi8(b, load(kMoves24.bg[v].data()), g);
-      _mm512_storeu_si512(
-          dst + 64 * v,
+      put_block(
+          dst, v,
           _mm512_mask_permutexvar_epi8(bg, kMoves24.r_lanes[v], load(kMoves24.r[v].data()), r));
     }
   }
@@ -199,8 +211,8 @@ struct Out16 {
                                              _mm512_slli_epi16(field<8 - kGreenBits>(g, bg), 5)),
                              field<3>(b, b5));
     };
-    _mm512_storeu_si512(dst, word(s.r.a, s.g.a, s.b.a));
-    _mm512_storeu_si512(dst + 64, word(s.r.b, s.g.b, s.b.b));
+    put_block(dst, 0, word(s.r.a, s.g.a, s.b.a));
+    put_block(dst, 1, word(s.r.b, s.g.b, s.b.b));
   }
 };
 
