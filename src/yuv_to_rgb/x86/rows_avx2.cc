@@ -19,6 +19,8 @@
 namespace ck::avx2 {
 namespace {
 
+#include "yuv_to_rgb/x86/palette_average.h"
+
 constexpr int32_t kBlock = 16;
 
 inline __m256i samples8(const uint8_t* p) noexcept {
@@ -132,13 +134,7 @@ struct OutPalette {
     std::memcpy(dst, &lo, 4);
     std::memcpy(dst + 4, &hi, 4);
   }
-  uint8_t average(uint8_t a, uint8_t b) const noexcept {
-    const uint32_t ca = palette->rgb[a], cb = palette->rgb[b];
-    const uint32_t r = ((ca & 0xFF) + (cb & 0xFF)) >> 5;
-    const uint32_t g = (((ca >> 8) & 0xFF) + ((cb >> 8) & 0xFF)) >> 5;
-    const uint32_t bl = (((ca >> 16) & 0xFF) + ((cb >> 16) & 0xFF)) >> 5;
-    return palette->inverse_map[r << 8 | g << 4 | bl];
-  }
+  uint8_t average(uint8_t a, uint8_t b) const noexcept { return palette_average(*palette, a, b); }
   const int* base;
   const Palette* palette;
 };

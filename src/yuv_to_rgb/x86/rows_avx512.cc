@@ -27,6 +27,8 @@
 namespace ck::avx512 {
 namespace {
 
+#include "yuv_to_rgb/x86/palette_average.h"
+
 constexpr int32_t kBlock = 64;
 
 // ---- Lane orders. Unpacking bytes to 16 bits (and 16 to 32) works within 128-bit
@@ -246,15 +248,7 @@ struct OutPalette {
     slots(dst, s.r.a, s.g.a, s.b.a);
     slots(dst + 32, s.r.b, s.g.b, s.b.b);
   }
-  // The palette average of two slots: the map's slot for the mean colour, each
-  // channel truncated to its 4-bit cell.
-  uint8_t average(uint8_t a, uint8_t b) const noexcept {
-    const uint32_t ca = palette->rgb[a], cb = palette->rgb[b];
-    const uint32_t r = ((ca & 0xFF) + (cb & 0xFF)) >> 5;
-    const uint32_t g = (((ca >> 8) & 0xFF) + ((cb >> 8) & 0xFF)) >> 5;
-    const uint32_t bl = (((ca >> 16) & 0xFF) + ((cb >> 16) & 0xFF)) >> 5;
-    return palette->inverse_map[r << 8 | g << 4 | bl];
-  }
+  uint8_t average(uint8_t a, uint8_t b) const noexcept { return palette_average(*palette, a, b); }
   const uint8_t* base;
   const Palette* palette;
 };
