@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "color/fixed_point.h"
+
 namespace ck {
 
 namespace {
@@ -120,6 +122,7 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
     t.cr_storage[at] = std::clamp(round_ratio(num, cr_den), r.chroma_min, r.chroma_max) + 128;
     t.cb_storage[at] = std::clamp(round_ratio(num, cb_den), r.chroma_min, r.chroma_max) + 128;
   }
+  derive_rgb_yuv_fixed_point(t);
 }
 
 }  // namespace ck

@@ -96,6 +96,23 @@ inline constexpr int32_t kFineLumaShift = 2;
 inline constexpr int32_t kYFromLumaSize = (255 << kFineLumaShift) + 4;
 inline constexpr int32_t kRgbYuvDifferenceRange = 258 << kFineLumaShift;
 using DifferenceTable = std::array<int32_t, 2 * kRgbYuvDifferenceRange + 1>;
+
+// The tables below as 16-bit fixed-point formulas for the vector kernels, with
+// q(x, m) = (x m + 2^14) >> 15 (rounding multiply-high): weight_c(x) = q(x, weight[c]),
+// plus white_fix[c] at x = 255; luma(L) = clamp(q(L, luma_mul) + luma_add, 0, 255);
+// Cb(i) = clamp(q(i, cb_mul) + cb_add, cb_lo, cb_hi), Cr likewise. Derived whenever the
+// tables are built and checked then against every entry they replace: usable is 1 only
+// when all of them match (as bytes, the way the plain kernels store them), and the
+// vector kernels leave any other context to the plain ones.
+struct RgbYuvFixedPoint {
+  int16_t weight[3];  // red, green, blue
+  int16_t white_fix[3];
+  int16_t luma_mul, luma_add;
+  int16_t cb_mul, cb_add, cb_lo, cb_hi;
+  int16_t cr_mul, cr_add, cr_lo, cr_hi;
+  int32_t has_white_fix;  // some white_fix is not 0
+  int32_t usable;
+};
 struct RgbYuvTables {
   ColorTable y_weight_r;
   ColorTable y_weight_g;
@@ -105,6 +122,7 @@ struct RgbYuvTables {
   DifferenceTable cb_storage;
   int32_t luma_shift;   // 0 or kFineLumaShift
   int32_t chroma_mode;  // any value is stored; 0..2 are meaningful
+  RgbYuvFixedPoint fixed;
 
   const int32_t* cr_from_r_minus_y() const noexcept { return &cr_storage[kRgbYuvDifferenceRange]; }
   const int32_t* cb_from_b_minus_y() const noexcept { return &cb_storage[kRgbYuvDifferenceRange]; }

@@ -1,22 +1,20 @@
 // rgba32_to_yuva420: 32-bit pixels with alpha into planar YUV 4:2:0 followed by a
-// full-resolution alpha plane. Builds on the generic kernel of pair.h, with truncating
-// chroma division and the alpha byte of every pixel copied through.
+// full-resolution alpha plane, with truncating chroma division and the alpha byte of
+// every pixel copied through. Builds on the row-pair kernels of rgb_to_yuv.h.
 #include <cstdint>
 
 #include "chromakit.h"
 #include "core/context_entries.h"
 #include "core/setup.h"
-#include "rgb_to_yuv/pair.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
 #include "rgb_to_yuv/sources.h"
 
 namespace ck {
 namespace {
 
-// Walks the row pairs of one chroma mode; the mode is fixed per loop, never per block.
-template <ChromaMode kMode>
-void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src_row,
-               ptrdiff_t src_pitch, int32_t width, PairSpan span,
+// Walks the row pairs of the band's span with one row-pair kernel.
+void rgba_rows(RgbaToYuvaRowPair convert, const Yuv420Starts& out, ptrdiff_t luma_pitch,
+               const uint8_t* src_row, ptrdiff_t src_pitch, int32_t width, PairSpan span,
                const ConvertTables& tables) noexcept {
   uint8_t* luma = out.luma + 2 * span.first * luma_pitch;
   uint8_t* alpha = out.alpha + 2 * span.first * luma_pitch;
@@ -24,9 +22,8 @@ void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src
   uint8_t* cr = out.cr + span.first * out.chroma_pitch;
   src_row += 2 * span.first * src_pitch;
   for (int64_t pair = span.first; pair < span.end; ++pair) {
-    rgb_to_yuv_rows<Rgba32, kMode, ChromaRounding::kTruncate, true>(
-        luma, luma + luma_pitch, cb, cr, alpha, alpha + luma_pitch, src_row, src_row + src_pitch,
-        width, tables);
+    convert(luma, luma + luma_pitch, cb, cr, alpha, alpha + luma_pitch, src_row,
+            src_row + src_pitch, width, tables);
     luma += 2 * luma_pitch;
     alpha += 2 * luma_pitch;
     src_row += 2 * src_pitch;
@@ -35,11 +32,11 @@ void rgba_rows(const Yuv420Starts& out, ptrdiff_t luma_pitch, const uint8_t* src
   }
 }
 
+}  // namespace
+
 // Same checks as the planar driver, but a rectangle that alignment empties (1 wide or
 // high, or 2 at an odd origin) is not an error: the call returns 0 and writes nothing.
 // Example: 5 x 5 at destination (3, 3) becomes 4 x 4 at (4, 4) in all four planes.
-}  // namespace
-
 int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst,
                                   SurfaceWindow src, RowBand band) noexcept {
   if (!rgb_to_yuv_geometry_ok(dst, src)) return -1;
@@ -60,13 +57,9 @@ int32_t convert_rgba32_to_yuva420(const ConvertTables& tables, SurfaceWindow dst
   const ptrdiff_t src_pitch = src.pitch;
   const PairSpan span = band_pairs(band, height);
   // Any mode other than 1 and 2 averages all four pixels.
-  if (mode == CHROMA_TOP_ROW) {
-    rgba_rows<CHROMA_TOP_ROW>(out, luma_pitch, src_row, src_pitch, width, span, tables);
-  } else if (mode == CHROMA_BOTTOM_ROW) {
-    rgba_rows<CHROMA_BOTTOM_ROW>(out, luma_pitch, src_row, src_pitch, width, span, tables);
-  } else {
-    rgba_rows<CHROMA_AVERAGE_2X2>(out, luma_pitch, src_row, src_pitch, width, span, tables);
-  }
+  const int32_t slot = mode == CHROMA_TOP_ROW || mode == CHROMA_BOTTOM_ROW ? mode : CHROMA_AVERAGE_2X2;
+  const RgbaToYuvaRowPair convert = rgb_to_yuv_kernels_for(luma_pitch, width).alpha[slot];
+  rgba_rows(convert, out, luma_pitch, src_row, src_pitch, width, span, tables);
   return 0;
 }
 

@@ -35,10 +35,10 @@ int32_t convert_rgb_to_yuv420(const ConvertTables& tables, SurfaceWindow dst, in
   if (format < 0 || format >= kRgbSourceFormatCount || mode < 0 || mode >= kChromaModeCount) {
     return -1;
   }
-  const RgbToYuvRowPair convert = rgb_to_yuv_row_pairs[format][mode];
-  if (convert == nullptr) return -1;
+  if (rgb_to_yuv_row_pairs[format][mode] == nullptr) return -1;
   if (dst.pitch <= 0) return -1;
   if (width == 0 || height == 0) return 0;
+  const RgbToYuvRowPair convert = rgb_to_yuv_kernels_for(dst.pitch, width).planar[format][mode];
 
   const ptrdiff_t src_pitch = src.pitch;
   const uint8_t* src_row = rect_start(src, rgb_source_bytes_per_pixel[format]);

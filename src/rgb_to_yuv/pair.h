@@ -18,10 +18,9 @@
 #include "core/context.h"
 #include "core/pixel.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
+#include "rgb_to_yuv/sources.h"
 
 namespace ck {
-
-enum class ChromaRounding { kFloor, kTruncate };
 
 namespace detail {
 
@@ -112,6 +111,17 @@ int32_t rgb_to_yuv_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t
                             const ConvertTables& tables) noexcept {
   rgb_to_yuv_rows<Src, kMode, ChromaRounding::kFloor, false>(luma0, luma1, cb, cr, nullptr, nullptr,
                                                              src0, src1, width, tables);
+  return 0;
+}
+
+// The RgbaToYuvaRowPair instance for one chroma mode.
+template <ChromaMode kMode>
+int32_t rgba_to_yuva_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
+                              uint8_t* alpha0, uint8_t* alpha1, const uint8_t* src0,
+                              const uint8_t* src1, int32_t width,
+                              const ConvertTables& tables) noexcept {
+  rgb_to_yuv_rows<Rgba32, kMode, ChromaRounding::kTruncate, true>(luma0, luma1, cb, cr, alpha0,
+                                                                  alpha1, src0, src1, width, tables);
   return 0;
 }
 

@@ -20,6 +20,10 @@ enum ChromaMode : int32_t {
 };
 inline constexpr int32_t kChromaModeCount = 3;
 
+// How a block's difference sum is divided by its pixel count: shifted (rounding toward
+// minus infinity) by the planar converters, divided (toward zero) by the alpha one.
+enum class ChromaRounding { kFloor, kTruncate };
+
 // Source format indices 0..8 (1 and 5 are not sources of this conversion).
 inline constexpr int32_t kRgbSourceFormatCount = 9;
 
@@ -38,6 +42,37 @@ using RgbToYuvRowPair = int32_t (*)(uint8_t* luma0, uint8_t* luma1, uint8_t* cb,
 using RgbToYuvRowPairTable =
     std::array<std::array<RgbToYuvRowPair, kChromaModeCount>, kRgbSourceFormatCount>;
 extern const RgbToYuvRowPairTable rgb_to_yuv_row_pairs;
+
+// The same for 32-bit pixels with alpha, also writing width alpha samples to each of
+// alpha0 and alpha1; the chroma division truncates. [chroma mode].
+using RgbaToYuvaRowPair = int32_t (*)(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr,
+                                      uint8_t* alpha0, uint8_t* alpha1, const uint8_t* src0,
+                                      const uint8_t* src1, int32_t width,
+                                      const ConvertTables& tables) noexcept;
+using RgbaToYuvaRowPairTable = std::array<RgbaToYuvaRowPair, kChromaModeCount>;
+extern const RgbaToYuvaRowPairTable rgba_to_yuva_row_pairs;
+
+// The row pairs conversions use at one vector level: the plain ones above, with the
+// slots each level up to it has overridden. Built once, never written afterwards.
+struct RgbToYuvKernels {
+  RgbToYuvRowPairTable planar;
+  RgbaToYuvaRowPairTable alpha;
+};
+const RgbToYuvKernels& rgb_to_yuv_kernels(uint32_t level) noexcept;
+namespace sse41 {
+void override_rgb_to_yuv_rows(RgbToYuvKernels& k) noexcept;
+}
+namespace avx2 {
+void override_rgb_to_yuv_rows(RgbToYuvKernels& k) noexcept;
+}
+namespace avx512 {
+void override_rgb_to_yuv_rows(RgbToYuvKernels& k) noexcept;
+}
+
+// The kernels for a destination of luma pitch `pitch` (positive) and rows of `width`
+// samples: those of the current level, or the plain ones when the rows overlap (a pitch
+// shorter than a row), where only the plain kernels' store order defines the result.
+const RgbToYuvKernels& rgb_to_yuv_kernels_for(ptrdiff_t pitch, int32_t width) noexcept;
 
 // Checks shared by both conversions, in their order: bases non-null and bases and
 // pitches multiples of 4; surface sizes positive; rectangle origins not negative and

@@ -1,0 +1,119 @@
+// Fits each RGB-to-YUV table with one 16-bit multiplier, exactly: every entry gives a
+// range of multipliers that reproduce it, and a multiplier inside all of them is the
+// fit. Builds on color/fixed_point.h.
+#include "color/fixed_point.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace ck {
+namespace {
+
+constexpr int64_t floor_div(int64_t a, int64_t b) noexcept {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+constexpr int64_t ceil_div(int64_t a, int64_t b) noexcept { return -floor_div(-a, b); }
+
+// f(x) = clamp(q15(x, m) + add, lo, hi) over x = first..last (skipping `skip`), where
+// target(x) is the value to reproduce. A target at lo or hi only bounds q15 from one
+// side, since the clamp supplies it. Returns whether some int16 m fits, and sets mul.
+template <class Target>
+bool fit_multiplier(Target target, int32_t first, int32_t last, int32_t skip, int32_t add,
+                    int32_t lo, int32_t hi, int16_t& mul) noexcept {
+  int64_t m_lo = std::numeric_limits<int16_t>::min();
+  int64_t m_hi = std::numeric_limits<int16_t>::max();
+  for (int32_t x = first; x <= last; ++x) {
+    if (x == skip) continue;
+    const int32_t want = target(x);
+    if (want < lo || want > hi) return false;
+    const int64_t t = want - add;
+    // q15 >= t  <=>  x m >= 2^15 t - 2^14;   q15 <= t  <=>  x m <= 2^15 (t + 1) - 2^14 - 1.
+    const bool bound_below = want != lo;  // q15 may not fall below t
+    const bool bound_above = want != hi;
+    const int64_t below = 32768 * t - 16384;
+    const int64_t above = 32768 * (t + 1) - 16385;
+    if (x == 0) {
+      if ((bound_below && 0 < below) || (bound_above && 0 > above)) return false;
+    } else if (x > 0) {
+      if (bound_below) m_lo = std::max(m_lo, ceil_div(below, x));
+      if (bound_above) m_hi = std::min(m_hi, floor_div(above, x));
+    } else {
+      if (bound_below) m_hi = std::min(m_hi, floor_div(below, x));
+      if (bound_above) m_lo = std::max(m_lo, ceil_div(above, x));
+    }
+    if (m_lo > m_hi) return false;
+  }
+  mul = static_cast<int16_t>(m_lo + (m_hi - m_lo) / 2);
+  // The bounds are exact; evaluating the formula once more costs little and keeps any
+  // slip in the algebra above from reaching a conversion.
+  for (int32_t x = first; x <= last; ++x) {
+    if (x != skip && std::clamp(q15(x, mul) + add, lo, hi) != target(x)) return false;
+  }
+  return true;
+}
+
+bool fits_int16(int32_t v) noexcept {
+  return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
+}
+
+// One chroma table over every index it holds, stored as bytes by the kernels.
+bool fit_chroma(const int32_t* table, int16_t& mul, int16_t& add, int16_t& lo,
+                int16_t& hi) noexcept {
+  auto target = [table](int32_t i) { return static_cast<int32_t>(static_cast<uint8_t>(table[i])); };
+  int32_t t_lo = 255, t_hi = 0;
+  for (int32_t i = -kRgbYuvDifferenceRange; i <= kRgbYuvDifferenceRange; ++i) {
+    t_lo = std::min(t_lo, target(i));
+    t_hi = std::max(t_hi, target(i));
+  }
+  add = static_cast<int16_t>(target(0));
+  lo = static_cast<int16_t>(t_lo);
+  hi = static_cast<int16_t>(t_hi);
+  return fit_multiplier(target, -kRgbYuvDifferenceRange, kRgbYuvDifferenceRange, INT32_MIN, add,
+                        t_lo, t_hi, mul);
+}
+
+}  // namespace
+
+void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
+  RgbYuvFixedPoint f{};
+  bool ok = true;
+  const ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+  int32_t luma_max = 0;
+  for (int32_t c = 0; c < 3 && ok; ++c) {
+    const ColorTable& w = *weights[c];
+    auto target = [&w](int32_t x) { return w[static_cast<size_t>(x)]; };
+    constexpr int32_t kNoClamp = std::numeric_limits<int32_t>::max();
+    // Every entry on one line, or all but white (a weight table may move its entry for
+    // 255 so that the three weights of white add up to 255).
+    int32_t skip = INT32_MIN;
+    if (!fit_multiplier(target, 0, 255, skip, 0, -kNoClamp, kNoClamp, f.weight[c])) {
+      skip = 255;
+      ok = fit_multiplier(target, 0, 255, skip, 0, -kNoClamp, kNoClamp, f.weight[c]);
+    }
+    if (!ok) break;
+    const int32_t fix = w[255] - q15(255, f.weight[c]);
+    ok = fits_int16(fix);
+    f.white_fix[c] = static_cast<int16_t>(fix);
+    if (fix != 0) f.has_white_fix = 1;
+    // The weighted sum indexes the luma table: every weight must keep it inside.
+    const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
+    ok = ok && *lo >= 0;
+    luma_max += *hi;
+  }
+  ok = ok && luma_max < kYFromLumaSize;
+  if (ok) {
+    auto target = [&t](int32_t l) {
+      return static_cast<int32_t>(static_cast<uint8_t>(t.y_from_luma[static_cast<size_t>(l)]));
+    };
+    f.luma_add = static_cast<int16_t>(target(0));
+    ok = fit_multiplier(target, 0, luma_max, INT32_MIN, f.luma_add, 0, 255, f.luma_mul);
+  }
+  ok = ok && fit_chroma(t.cb_from_b_minus_y(), f.cb_mul, f.cb_add, f.cb_lo, f.cb_hi);
+  ok = ok && fit_chroma(t.cr_from_r_minus_y(), f.cr_mul, f.cr_add, f.cr_lo, f.cr_hi);
+  f.usable = ok ? 1 : 0;
+  t.fixed = f;
+}
+
+}  // namespace ck

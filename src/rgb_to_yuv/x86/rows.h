@@ -1,0 +1,248 @@
+// The vector RGB-to-YUV row pairs, written once over the compiler's generic vectors and
+// included by each level's file inside its own namespace (ck::sse41, ck::avx2, ...), so
+// every level gets its own copy of every function here. The including file first
+// defines kVec (bytes per vector), includes vectors.h and defines `struct Isa`, the
+// in-lane operations of its instruction set (see rows_sse41.cc). Standard headers and
+// rgb_to_yuv.h must already be included: this file includes nothing else.
+//
+// Each 128-bit lane of a vector converts its own run of 16 pixels, so the in-lane byte
+// shuffles and packs of every level keep pixel order: a vector covers kVec pixels of a
+// row, lane l pixels 16 l .. 16 l + 15. Per 16 pixels the channels are shuffled into
+// 16-bit lanes, two vectors of 8 pixels each. The arithmetic is that of the context's
+// fixed-point forms (RgbYuvFixedPoint), which reproduce every table entry they replace;
+// a context whose tables have no such form, and the pixels after the last whole vector,
+// go to the plain row pair, so every byte equals the plain kernel's. Nothing outside the
+// rows' width (and width / 2 chroma samples) is read or written.
+
+// Byte offsets of red, green, blue (and alpha, or -1) in a source pixel of kBpp bytes.
+template <PixelFormat kFmt, int32_t kBpp, int32_t kR, int32_t kG, int32_t kB, int32_t kA = -1>
+struct Layout {
+  static constexpr PixelFormat kFormat = kFmt;
+  static constexpr int32_t kBytes = kBpp;
+  static constexpr int32_t kRed = kR, kGreen = kG, kBlue = kB, kAlpha = kA;
+};
+using LayoutRgb32 = Layout<FMT_RGB32, 4, 2, 1, 0>;        // B G R spare
+using LayoutRgba32 = Layout<FMT_RGB32, 4, 2, 1, 0, 3>;    // B G R A
+using LayoutRgb24 = Layout<FMT_RGB24, 3, 2, 1, 0>;        // B G R
+using LayoutRgb32Be = Layout<FMT_RGB32_BE, 4, 1, 2, 3>;  // spare R G B
+using LayoutRgb24Be = Layout<FMT_RGB24_BE, 3, 0, 1, 2>;  // R G B
+
+// The 16 pixels of a lane arrive as kBpp loads of 16 bytes. Pixels 8 h .. 8 h + 7 of a
+// channel at byte offset kOff lie in loads first_load(h) and the one after; the byte
+// shuffle of load first_load(h) + k with channel_order(kOff, h, k) moves those of them it
+// holds into 16-bit lanes (high bytes 0) and zeroes the rest, so OR-ing the two gives
+// the channel. Example, 24-bit pixels, blue (offset 0), h = 1: pixels 8..15 sit at bytes
+// 24, 27, .., 45 of the lane's 48, i.e. bytes 8, 11, 14 of load 1 and 1, 4, .., 13 of load 2.
+template <int32_t kBpp>
+constexpr int32_t first_load(int32_t h) noexcept {
+  return 8 * h * kBpp / 16;
+}
+template <int32_t kBpp>
+constexpr std::array<uint8_t, 16> channel_order(int32_t off, int32_t h, int32_t k) noexcept {
+  std::array<uint8_t, 16> order{};
+  for (int32_t i = 0; i < 8; ++i) {
+    const int32_t pos = (8 * h + i) * kBpp + off;
+    order[2 * i] = pos / 16 == first_load<kBpp>(h) + k ? static_cast<uint8_t>(pos % 16) : 0x80;
+    order[2 * i + 1] = 0x80;
+  }
+  return order;
+}
+
+template <int32_t kBpp, int32_t kOff>
+struct Channel {
+  static constexpr std::array<uint8_t, 16> kOrder[2][2] = {
+      {channel_order<kBpp>(kOff, 0, 0), channel_order<kBpp>(kOff, 0, 1)},
+      {channel_order<kBpp>(kOff, 1, 0), channel_order<kBpp>(kOff, 1, 1)}};
+
+  [[gnu::always_inline]] static void extract(V16 out[2], const V8* loads) noexcept {
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+      const int32_t a = first_load<kBpp>(h);
+      const V8 lo = Isa::shuffle(loads[a], Isa::broadcast_lane(kOrder[h][0].data()));
+      const V8 hi = Isa::shuffle(loads[a + 1], Isa::broadcast_lane(kOrder[h][1].data()));
+      out[h] = reinterpret_cast<V16>(lo | hi);
+    }
+  }
+};
+
+inline V16 splat(int16_t v) noexcept { return V16{} + v; }
+template <class V>
+inline V clamp(V v, V lo, V hi) noexcept {
+  v = v < lo ? lo : v;
+  return v > hi ? hi : v;
+}
+
+// The context's formulas as vectors.
+struct Formulas {
+  V16 weight[3], white_fix[3], white;
+  V16 luma_mul, luma_add;
+  V16 cb_mul, cb_add, cb_lo, cb_hi, cr_mul, cr_add, cr_lo, cr_hi;
+
+  explicit Formulas(const RgbYuvFixedPoint& f) noexcept {
+    for (int32_t c = 0; c < 3; ++c) {
+      weight[c] = splat(f.weight[c]);
+      white_fix[c] = splat(f.white_fix[c]);
+    }
+    white = splat(255);
+    luma_mul = splat(f.luma_mul);
+    luma_add = splat(f.luma_add);
+    cb_mul = splat(f.cb_mul);
+    cb_add = splat(f.cb_add);
+    cb_lo = splat(f.cb_lo);
+    cb_hi = splat(f.cb_hi);
+    cr_mul = splat(f.cr_mul);
+    cr_add = splat(f.cr_add);
+    cr_lo = splat(f.cr_lo);
+    cr_hi = splat(f.cr_hi);
+  }
+};
+
+// Red minus L and blue minus L of a row's kVec pixels, two halves of 8 per lane.
+struct Differences {
+  V16 r[2], b[2];
+};
+
+// Converts kVec pixels of one row: luma (and alpha) stored, differences returned.
+template <class Lay, bool kWhiteFix>
+[[gnu::always_inline]] inline Differences luma_row(const uint8_t* src, uint8_t* luma, uint8_t* alpha,
+                            const Formulas& k) noexcept {
+  constexpr int32_t kLaneBytes = 16 * Lay::kBytes;
+  V8 loads[Lay::kBytes];
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < Lay::kBytes; ++j) loads[j] = Isa::load_lanes(src + 16 * j, kLaneBytes);
+  V16 r[2], g[2], b[2];
+  Channel<Lay::kBytes, Lay::kRed>::extract(r, loads);
+  Channel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
+  Channel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+  Differences d;
+  V16 y[2];
+#pragma GCC unroll 2
+  for (int32_t h = 0; h < 2; ++h) {
+    V16 l = Isa::mulhrs(r[h], k.weight[0]) + Isa::mulhrs(g[h], k.weight[1]) +
+            Isa::mulhrs(b[h], k.weight[2]);
+    if constexpr (kWhiteFix) {
+      l += ((r[h] == k.white) & k.white_fix[0]) + ((g[h] == k.white) & k.white_fix[1]) +
+           ((b[h] == k.white) & k.white_fix[2]);
+    }
+    y[h] = Isa::mulhrs(l, k.luma_mul) + k.luma_add;
+    d.r[h] = r[h] - l;
+    d.b[h] = b[h] - l;
+  }
+  Isa::store(luma, Isa::pack_u8(y[0], y[1]));
+  if constexpr (Lay::kAlpha >= 0) {
+    V16 a[2];
+    Channel<Lay::kBytes, Lay::kAlpha>::extract(a, loads);
+    Isa::store(alpha, Isa::pack_u8(a[0], a[1]));
+  }
+  return d;
+}
+
+// The chroma index of each block from the sums of its pixels' differences: the sum of
+// two adjacent 16-bit lanes, divided by 2^kShift rounding down or toward zero.
+template <int32_t kShift, ChromaRounding kRound>
+[[gnu::always_inline]] inline V16 block_index(const V16 sums[2]) noexcept {
+  V32 blocks[2];
+#pragma GCC unroll 2
+  for (int32_t h = 0; h < 2; ++h) {
+    V32 s = Isa::pair_sum(sums[h]);
+    if constexpr (kRound == ChromaRounding::kTruncate) s += (s >> 31) & ((1 << kShift) - 1);
+    blocks[h] = s >> kShift;
+  }
+  return Isa::pack_s32(blocks[0], blocks[1]);
+}
+
+// Converts whole vectors of a row pair from pixel 0 and returns how many pixels that was.
+template <class Lay, ChromaMode kMode, ChromaRounding kRound, bool kWhiteFix>
+int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
+             uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
+             const RgbYuvFixedPoint& f) noexcept {
+  constexpr int32_t kShift = kMode == CHROMA_AVERAGE_2X2 ? 2 : 1;
+  const Formulas k(f);
+  int32_t i = 0;
+  for (; i + kVec <= width; i += kVec) {
+    const ptrdiff_t at = i;
+    const ptrdiff_t src_at = at * Lay::kBytes;
+    uint8_t* const a0 = Lay::kAlpha >= 0 ? alpha0 + at : nullptr;
+    uint8_t* const a1 = Lay::kAlpha >= 0 ? alpha1 + at : nullptr;
+    const Differences d0 = luma_row<Lay, kWhiteFix>(src0 + src_at, luma0 + at, a0, k);
+    const Differences d1 = luma_row<Lay, kWhiteFix>(src1 + src_at, luma1 + at, a1, k);
+    V16 sr[2], sb[2];
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+      if constexpr (kMode == CHROMA_TOP_ROW) {
+        sr[h] = d0.r[h];
+        sb[h] = d0.b[h];
+      } else if constexpr (kMode == CHROMA_BOTTOM_ROW) {
+        sr[h] = d1.r[h];
+        sb[h] = d1.b[h];
+      } else {
+        sr[h] = d0.r[h] + d1.r[h];
+        sb[h] = d0.b[h] + d1.b[h];
+      }
+    }
+    const V16 u = clamp(Isa::mulhrs(block_index<kShift, kRound>(sb), k.cb_mul) + k.cb_add, k.cb_lo,
+                        k.cb_hi);
+    const V16 v = clamp(Isa::mulhrs(block_index<kShift, kRound>(sr), k.cr_mul) + k.cr_add, k.cr_lo,
+                        k.cr_hi);
+    Isa::store_halves(Isa::pack_u8(u, v), cb + at / 2, cr + at / 2);
+  }
+  return i;
+}
+
+template <class Lay, ChromaMode kMode, ChromaRounding kRound>
+int32_t vector_part(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
+                    uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
+                    const RgbYuvFixedPoint& f) noexcept {
+  if (!f.usable) return 0;
+  return f.has_white_fix
+             ? rows<Lay, kMode, kRound, true>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
+                                              width, f)
+             : rows<Lay, kMode, kRound, false>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
+                                               width, f);
+}
+
+// The RgbToYuvRowPair of a layout: whole vectors here, the rest by the plain row pair.
+template <class Lay, ChromaMode kMode>
+int32_t row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                 const uint8_t* src1, int32_t width, const ConvertTables& tables) noexcept {
+  const int32_t done = vector_part<Lay, kMode, ChromaRounding::kFloor>(
+      luma0, luma1, cb, cr, nullptr, nullptr, src0, src1, width, tables.rgb_yuv.fixed);
+  if (done < width) {
+    const ptrdiff_t at = done;
+    rgb_to_yuv_row_pairs[Lay::kFormat][kMode](luma0 + at, luma1 + at, cb + at / 2, cr + at / 2,
+                                              src0 + at * Lay::kBytes, src1 + at * Lay::kBytes,
+                                              width - done, tables);
+  }
+  return 0;
+}
+
+// The RgbaToYuvaRowPair likewise.
+template <ChromaMode kMode>
+int32_t rgba_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
+                      uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
+                      const ConvertTables& tables) noexcept {
+  const int32_t done = vector_part<LayoutRgba32, kMode, ChromaRounding::kTruncate>(
+      luma0, luma1, cb, cr, alpha0, alpha1, src0, src1, width, tables.rgb_yuv.fixed);
+  if (done < width) {
+    const ptrdiff_t at = done;
+    rgba_to_yuva_row_pairs[kMode](luma0 + at, luma1 + at, cb + at / 2, cr + at / 2, alpha0 + at,
+                                  alpha1 + at, src0 + 4 * at, src1 + 4 * at, width - done, tables);
+  }
+  return 0;
+}
+
+template <class Lay>
+void override_layout(RgbToYuvRowPairTable& t) noexcept {
+  t[Lay::kFormat] = {&row_pair<Lay, CHROMA_AVERAGE_2X2>, &row_pair<Lay, CHROMA_TOP_ROW>,
+                     &row_pair<Lay, CHROMA_BOTTOM_ROW>};
+}
+
+// Fills the slots these row pairs serve.
+inline void override_rows(RgbToYuvKernels& k) noexcept {
+  override_layout<LayoutRgb32>(k.planar);
+  override_layout<LayoutRgb24>(k.planar);
+  override_layout<LayoutRgb32Be>(k.planar);
+  override_layout<LayoutRgb24Be>(k.planar);
+  k.alpha = {&rgba_row_pair<CHROMA_AVERAGE_2X2>, &rgba_row_pair<CHROMA_TOP_ROW>,
+             &rgba_row_pair<CHROMA_BOTTOM_ROW>};
+}

@@ -1,0 +1,63 @@
+// AVX2 RGB-to-YUV row pairs: 32-byte vectors, two lanes of 16 pixels each. Builds on
+// the shared row pairs of rows.h.
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "rgb_to_yuv/rgb_to_yuv.h"
+
+namespace ck::avx2 {
+namespace {
+
+constexpr int kVec = 32;
+#include "rgb_to_yuv/x86/vectors.h"
+
+// The operations rows.h needs; see rows_sse41.cc for what each does per lane.
+struct Isa {
+  template <class V>
+  static __m256i m(V v) noexcept {
+    return reinterpret_cast<__m256i>(v);
+  }
+  static V8 load_lanes(const uint8_t* p, ptrdiff_t stride) noexcept {
+    return reinterpret_cast<V8>(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + stride),
+                                                    reinterpret_cast<const __m128i*>(p)));
+  }
+  static V8 broadcast_lane(const uint8_t* p) noexcept {
+    return reinterpret_cast<V8>(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
+  static void store(uint8_t* p, V8 v) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), m(v));
+  }
+  static V8 shuffle(V8 v, V8 order) noexcept {
+    return reinterpret_cast<V8>(_mm256_shuffle_epi8(m(v), m(order)));
+  }
+  static V16 mulhrs(V16 a, V16 b) noexcept {
+    return reinterpret_cast<V16>(_mm256_mulhrs_epi16(m(a), m(b)));
+  }
+  static V32 pair_sum(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm256_madd_epi16(m(a), _mm256_set1_epi16(1)));
+  }
+  static V16 pack_s32(V32 a, V32 b) noexcept {
+    return reinterpret_cast<V16>(_mm256_packs_epi32(m(a), m(b)));
+  }
+  static V8 pack_u8(V16 a, V16 b) noexcept {
+    return reinterpret_cast<V8>(_mm256_packus_epi16(m(a), m(b)));
+  }
+  // 64-bit lanes 0 2 | 1 3: the low halves of both lanes, then the high halves.
+  static void store_halves(V8 v, uint8_t* low, uint8_t* high) noexcept {
+    const __m256i q = _mm256_permute4x64_epi64(m(v), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(q, 1));
+  }
+};
+
+#include "rgb_to_yuv/x86/rows.h"
+
+}  // namespace
+
+void override_rgb_to_yuv_rows(RgbToYuvKernels& k) noexcept { override_rows(k); }
+
+}  // namespace ck::avx2
