@@ -16,17 +16,19 @@ constexpr int64_t floor_div(int64_t a, int64_t b) noexcept {
 }
 constexpr int64_t ceil_div(int64_t a, int64_t b) noexcept { return -floor_div(-a, b); }
 
-// f(x) = clamp(q15(x, m) + add, lo, hi) over x = first..last (skipping `skip`), where
-// target(x) is the value to reproduce. A target at lo or hi only bounds q15 from one
-// side, since the clamp supplies it. Returns whether some int16 m fits, and sets mul.
+// f(x) = clamp(q15(x << in_shift, m) + add, lo, hi) over x = first..last (skipping
+// `skip`), where target(x) is the value to reproduce. A target at lo or hi only bounds
+// q15 from one side, since the clamp supplies it. Returns whether some int16 m fits,
+// and sets mul.
 template <class Target>
-bool fit_multiplier(Target target, int32_t first, int32_t last, int32_t skip, int32_t add,
-                    int32_t lo, int32_t hi, int16_t& mul) noexcept {
+bool fit_multiplier(Target target, int32_t first, int32_t last, int32_t skip, int32_t in_shift,
+                    int32_t add, int32_t lo, int32_t hi, int16_t& mul) noexcept {
   int64_t m_lo = std::numeric_limits<int16_t>::min();
   int64_t m_hi = std::numeric_limits<int16_t>::max();
-  for (int32_t x = first; x <= last; ++x) {
-    if (x == skip) continue;
-    const int32_t want = target(x);
+  for (int32_t i = first; i <= last; ++i) {
+    if (i == skip) continue;
+    const int32_t want = target(i);
+    const int64_t x = int64_t{i} * (1 << in_shift);
     if (want < lo || want > hi) return false;
     const int64_t t = want - add;
     // q15 >= t  <=>  x m >= 2^15 t - 2^14;   q15 <= t  <=>  x m <= 2^15 (t + 1) - 2^14 - 1.
@@ -48,8 +50,10 @@ bool fit_multiplier(Target target, int32_t first, int32_t last, int32_t skip, in
   mul = static_cast<int16_t>(m_lo + (m_hi - m_lo) / 2);
   // The bounds are exact; evaluating the formula once more costs little and keeps any
   // slip in the algebra above from reaching a conversion.
-  for (int32_t x = first; x <= last; ++x) {
-    if (x != skip && std::clamp(q15(x, mul) + add, lo, hi) != target(x)) return false;
+  for (int32_t i = first; i <= last; ++i) {
+    if (i != skip && std::clamp(q15(i * (1 << in_shift), mul) + add, lo, hi) != target(i)) {
+      return false;
+    }
   }
   return true;
 }
@@ -70,16 +74,20 @@ bool fit_chroma(const int32_t* table, int16_t& mul, int16_t& add, int16_t& lo,
   add = static_cast<int16_t>(target(0));
   lo = static_cast<int16_t>(t_lo);
   hi = static_cast<int16_t>(t_hi);
-  return fit_multiplier(target, -kRgbYuvDifferenceRange, kRgbYuvDifferenceRange, INT32_MIN, add,
-                        t_lo, t_hi, mul);
+  return fit_multiplier(target, -kRgbYuvDifferenceRange, kRgbYuvDifferenceRange, INT32_MIN, 0,
+                        add, t_lo, t_hi, mul);
 }
 
 }  // namespace
 
 void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
   RgbYuvFixedPoint f{};
-  bool ok = true;
   const ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+  // The kernels scale each channel by 2^luma_shift once and use it for the weight and
+  // for the difference; 255 << luma_shift must stay a 16-bit lane.
+  const int32_t shift = t.luma_shift;
+  bool ok = shift >= 0 && shift <= 6;
+  f.channel_shift = static_cast<int16_t>(ok ? shift : 0);
   int32_t luma_max = 0;
   for (int32_t c = 0; c < 3 && ok; ++c) {
     const ColorTable& w = *weights[c];
@@ -88,12 +96,12 @@ void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
     // Every entry on one line, or all but white (a weight table may move its entry for
     // 255 so that the three weights of white add up to 255).
     int32_t skip = INT32_MIN;
-    if (!fit_multiplier(target, 0, 255, skip, 0, -kNoClamp, kNoClamp, f.weight[c])) {
+    if (!fit_multiplier(target, 0, 255, skip, shift, 0, -kNoClamp, kNoClamp, f.weight[c])) {
       skip = 255;
-      ok = fit_multiplier(target, 0, 255, skip, 0, -kNoClamp, kNoClamp, f.weight[c]);
+      ok = fit_multiplier(target, 0, 255, skip, shift, 0, -kNoClamp, kNoClamp, f.weight[c]);
     }
     if (!ok) break;
-    const int32_t fix = w[255] - q15(255, f.weight[c]);
+    const int32_t fix = w[255] - q15(255 << shift, f.weight[c]);
     ok = fits_int16(fix);
     f.white_fix[c] = static_cast<int16_t>(fix);
     if (fix != 0) f.has_white_fix = 1;
@@ -108,7 +116,7 @@ void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
       return static_cast<int32_t>(static_cast<uint8_t>(t.y_from_luma[static_cast<size_t>(l)]));
     };
     f.luma_add = static_cast<int16_t>(target(0));
-    ok = fit_multiplier(target, 0, luma_max, INT32_MIN, f.luma_add, 0, 255, f.luma_mul);
+    ok = fit_multiplier(target, 0, luma_max, INT32_MIN, 0, f.luma_add, 0, 255, f.luma_mul);
   }
   ok = ok && fit_chroma(t.cb_from_b_minus_y(), f.cb_mul, f.cb_add, f.cb_lo, f.cb_hi);
   ok = ok && fit_chroma(t.cr_from_r_minus_y(), f.cr_mul, f.cr_add, f.cr_lo, f.cr_hi);

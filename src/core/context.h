@@ -98,8 +98,9 @@ inline constexpr int32_t kRgbYuvDifferenceRange = 258 << kFineLumaShift;
 using DifferenceTable = std::array<int32_t, 2 * kRgbYuvDifferenceRange + 1>;
 
 // The tables below as 16-bit fixed-point formulas for the vector kernels, with
-// q(x, m) = (x m + 2^14) >> 15 (rounding multiply-high): weight_c(x) = q(x, weight[c]),
-// plus white_fix[c] at x = 255; luma(L) = clamp(q(L, luma_mul) + luma_add, 0, 255);
+// q(x, m) = (x m + 2^14) >> 15 (rounding multiply-high): weight_c(x) =
+// q(x << channel_shift, weight[c]) (channel_shift = luma_shift), plus white_fix[c] at
+// x = 255; luma(L) = clamp(q(L, luma_mul) + luma_add, 0, 255);
 // Cb(i) = clamp(q(i, cb_mul) + cb_add, cb_lo, cb_hi), Cr likewise. Derived whenever the
 // tables are built and checked then against every entry they replace: usable is 1 only
 // when all of them match (as bytes, the way the plain kernels store them), and the
@@ -110,6 +111,7 @@ struct RgbYuvFixedPoint {
   int16_t luma_mul, luma_add;
   int16_t cb_mul, cb_add, cb_lo, cb_hi;
   int16_t cr_mul, cr_add, cr_lo, cr_hi;
+  int16_t channel_shift;
   int32_t has_white_fix;  // some white_fix is not 0
   int32_t usable;
 };

@@ -49,8 +49,10 @@ constexpr Space kSpaces[] = {
     {"bt709_full", ck::kMatrixBt709, 1}, {"fcc", ck::kMatrixFcc, 0},       {"smpte240", ck::kMatrixSmpte240, 0},
     {"bt2020", ck::kMatrixBt2020, 0},  {"bt2020_full", ck::kMatrixBt2020, 1}};
 
-// The contexts every slot runs with: each colour space, plus tables altered so that no
-// fixed-point form reproduces them (the vector slots must then match by falling back).
+// The contexts every slot runs with: each colour space; BT.601 with white's weights
+// moved between green and blue, which the vector forms reproduce with their correction
+// at 255; and tables altered so that no fixed-point form reproduces them (the vector
+// slots must then match by handing the rows to the plain ones).
 std::vector<std::pair<std::string, ck::Context>> contexts() {
   ck::ensure_setup();
   std::vector<std::pair<std::string, ck::Context>> out;
@@ -60,6 +62,11 @@ std::vector<std::pair<std::string, ck::Context>> contexts() {
     EXPECT_EQ(ck::set_color_space(ctx, s.matrix, s.range), 0);
     out.emplace_back(s.name, ctx);
   }
+  ck::Context moved = out[0].second;
+  moved.tables.rgb_yuv.y_weight_g[255] -= 1;
+  moved.tables.rgb_yuv.y_weight_b[255] += 1;
+  ck::derive_rgb_yuv_fixed_point(moved.tables.rgb_yuv);
+  out.emplace_back("white_moved", moved);
   ck::Context bent = out[0].second;
   bent.tables.rgb_yuv.y_weight_g[100] += 1;
   ck::derive_rgb_yuv_fixed_point(bent.tables.rgb_yuv);
@@ -71,17 +78,19 @@ std::vector<std::pair<std::string, ck::Context>> contexts() {
   return out;
 }
 
-// The vector forms exist for the usual spaces (BT.709 with its white correction), so
-// the comparisons below exercise them; altered tables are refused.
-TEST(RgbYuvFixedPoint, CoversTheUsualSpacesAndRefusesAlteredTables) {
+// The default colour space (BT.601 limited range, whole steps) has a vector form, also
+// with a correction at white, so the comparisons below exercise the vector arithmetic;
+// altered tables are refused. (The quarter-step tables of the other colour spaces have
+// exact ties that no 16-bit multiplier reproduces; they take the plain row pairs.)
+TEST(RgbYuvFixedPoint, CoversTheDefaultSpaceAndRefusesAlteredTables) {
   for (const auto& [name, ctx] : contexts()) {
-    const bool expect_usable = name.find("bent") == std::string::npos && name != "fcc";
-    EXPECT_EQ(ctx.tables.rgb_yuv.fixed.usable, expect_usable ? 1 : 0) << name;
+    if (name == "bt601" || name == "white_moved") {
+      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.usable, 1) << name;
+      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.has_white_fix, name == "white_moved" ? 1 : 0) << name;
+    } else if (name.find("bent") != std::string::npos) {
+      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.usable, 0) << name;
+    }
   }
-  ck::Context ctx{};
-  ck::init_context(ctx);
-  ck::set_color_space(ctx, ck::kMatrixBt709, 0);
-  EXPECT_EQ(ctx.tables.rgb_yuv.fixed.has_white_fix, 1);
 }
 
 constexpr int32_t kFormats[] = {ck::FMT_RGB32, ck::FMT_RGB24, ck::FMT_RGB565, ck::FMT_RGB555,

@@ -76,6 +76,7 @@ inline V clamp(V v, V lo, V hi) noexcept {
 struct Formulas {
   V16 weight[3], white_fix[3], white;
   V16 luma_mul, luma_add;
+  int32_t shift;  // of each channel, into the steps of the weighted sum
   V16 cb_mul, cb_add, cb_lo, cb_hi, cr_mul, cr_add, cr_lo, cr_hi;
 
   explicit Formulas(const RgbYuvFixedPoint& f) noexcept {
@@ -84,6 +85,7 @@ struct Formulas {
       white_fix[c] = splat(f.white_fix[c]);
     }
     white = splat(255);
+    shift = f.channel_shift;
     luma_mul = splat(f.luma_mul);
     luma_add = splat(f.luma_add);
     cb_mul = splat(f.cb_mul);
@@ -97,7 +99,8 @@ struct Formulas {
   }
 };
 
-// Red minus L and blue minus L of a row's kVec pixels, two halves of 8 per lane.
+// Red minus L and blue minus L (in the steps of L) of a row's kVec pixels, two halves
+// of 8 per lane.
 struct Differences {
   V16 r[2], b[2];
 };
@@ -118,15 +121,16 @@ template <class Lay, bool kWhiteFix>
   V16 y[2];
 #pragma GCC unroll 2
   for (int32_t h = 0; h < 2; ++h) {
-    V16 l = Isa::mulhrs(r[h], k.weight[0]) + Isa::mulhrs(g[h], k.weight[1]) +
-            Isa::mulhrs(b[h], k.weight[2]);
+    const V16 rs = r[h] << k.shift, bs = b[h] << k.shift;
+    V16 l = Isa::mulhrs(rs, k.weight[0]) + Isa::mulhrs(g[h] << k.shift, k.weight[1]) +
+            Isa::mulhrs(bs, k.weight[2]);
     if constexpr (kWhiteFix) {
       l += ((r[h] == k.white) & k.white_fix[0]) + ((g[h] == k.white) & k.white_fix[1]) +
            ((b[h] == k.white) & k.white_fix[2]);
     }
     y[h] = Isa::mulhrs(l, k.luma_mul) + k.luma_add;
-    d.r[h] = r[h] - l;
-    d.b[h] = b[h] - l;
+    d.r[h] = rs - l;
+    d.b[h] = bs - l;
   }
   Isa::store(luma, Isa::pack_u8(y[0], y[1]));
   if constexpr (Lay::kAlpha >= 0) {
