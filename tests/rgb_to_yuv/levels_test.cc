@@ -171,13 +171,18 @@ struct Entry {
 // sources, destination rows that overlap) against the same call at the plain level.
 TEST_P(RgbYuvLevels, EntriesMatchThePlainLevel) {
   const uint32_t level = GetParam();
+#define LEVEL_ENTRY(name, bpp, alpha)                                                 \
+  {#name, bpp,                                                                     \
+   [](const ck::ConvertTables& t, SurfaceWindow d, SurfaceWindow s) noexcept {     \
+     return ck::with_context::name(t, d, s);                                       \
+   },                                                                              \
+   alpha}
   const Entry entries[] = {
-      {"rgb32", 4, &ck::with_context::rgb32_to_yuv420, false},
-      {"rgb24", 3, &ck::with_context::rgb24_to_yuv420, false},
-      {"rgb32_be", 4, &ck::with_context::rgb32_be_to_yuv420, false},
-      {"rgb24_be", 3, &ck::with_context::rgb24_be_to_yuv420, false},
-      {"rgba32", 4, &ck::with_context::rgba32_to_yuva420, true},
+      LEVEL_ENTRY(rgb32_to_yuv420, 4, false),    LEVEL_ENTRY(rgb24_to_yuv420, 3, false),
+      LEVEL_ENTRY(rgb32_be_to_yuv420, 4, false), LEVEL_ENTRY(rgb24_be_to_yuv420, 3, false),
+      LEVEL_ENTRY(rgba32_to_yuva420, 4, true),
   };
+#undef LEVEL_ENTRY
   const auto ctxs = contexts();
   for (const Entry& e : entries) {
     for (int rep = 0; rep < 24; ++rep) {
