@@ -129,7 +129,8 @@ bool window_areas(const SurfaceWindow& w, Layout layout, int32_t bpp, std::vecto
   if (w.pitch <= 0) return false;
   const int64_t p = w.pitch;
   const int64_t plane = static_cast<int64_t>(w.height) * p;
-  const Area luma{static_cast<int64_t>(w.y) * p + w.x, p, w.dy, w.dx};
+  const int64_t sb = bpp;  // bytes a sample of a YUV layout
+  const Area luma{static_cast<int64_t>(w.y) * p + w.x * sb, p, w.dy, w.dx * sb};
   out.push_back(luma);
   auto chroma = [&](int64_t at, int64_t pitch) {
     out.push_back(chroma_area(at, pitch, pitch, w.x, w.y, w.dx, w.dy));
@@ -157,8 +158,14 @@ bool window_areas(const SurfaceWindow& w, Layout layout, int32_t bpp, std::vecto
       break;
     }
     case Layout::kNv12:
-      out.push_back(chroma_area(plane, p, p, w.x, w.y, w.dx, w.dy, 2));
+      out.push_back(chroma_area(plane, p, p, w.x, w.y, w.dx, w.dy, 2 * bpp));
       break;
+    case Layout::kI010: {
+      const int64_t u_rows = (static_cast<int64_t>(w.height) + 1) / 2;
+      out.push_back(chroma_area(plane, p / 2, p / 2, w.x, w.y, w.dx, w.dy, 2));
+      out.push_back(chroma_area(plane + u_rows * (p / 2), p / 2, p / 2, w.x, w.y, w.dx, w.dy, 2));
+      break;
+    }
     default:
       fail("layout has no single-buffer model");
   }

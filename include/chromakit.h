@@ -88,6 +88,10 @@ typedef int32_t (*ConverterCallback)(void* context, ColorFormatId target, Conver
 #define COLOR_FORMAT_RGB24_BE   15  /* bytes R G B */
 #define COLOR_FORMAT_RGBA32     16  /* bytes B G R A */
 #define COLOR_FORMAT_YUVA420    17  /* I420 followed by a full-size alpha plane */
+#define COLOR_FORMAT_NV21       18  /* luma plane, then interleaved V U plane */
+#define COLOR_FORMAT_P010       19  /* 16-bit samples, value in the high 10 bits; luma, then U V */
+#define COLOR_FORMAT_I010       20  /* three 16-bit planes, value in the low 10 bits, U first */
+#define COLOR_FORMAT_AR30       21  /* 32-bit 2-10-10-10: alpha 3, R G B, B in the low bits */
 
 /* ---- Settings ------------------------------------------------------------- */
 
@@ -166,6 +170,50 @@ int32_t CK_ENTRY padded_uv_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
 int32_t CK_ENTRY padded_uv_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
 int32_t CK_ENTRY padded_uv_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
 int32_t CK_ENTRY padded_uv_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+
+/* The same conversion from the layouts hardware and 10-bit decoders hand out, with the
+ * same rules, results and adjustments. Each takes one buffer of height H and pitch p
+ * (in bytes) whose luma plane is H rows at base, followed by:
+ *   nv12: (H + 1) / 2 rows of pitch p at base + H p, chroma sample c at bytes 2c (U)
+ *         and 2c + 1 (V);
+ *   nv21: the same with V first (2c V, 2c + 1 U);
+ *   p010: as nv12 with 16-bit little-endian samples (luma sample k at bytes 2k, 2k + 1;
+ *         chroma sample c U at 4c, V at 4c + 2), the value in the high 10 bits; the low
+ *         6 bits are ignored;
+ *   i010: U as (H + 1) / 2 rows of pitch p / 2 at base + H p, then V as (H + 1) / 2
+ *         rows of pitch p / 2; 16-bit little-endian samples, the value in the low 10
+ *         bits; a sample above 1023 reads as 1023.
+ * 10-bit values index the context's 10-bit tables and are rounded once into the
+ * output, so they keep their precision up to the output's own rounding (and dither).
+ * Code values are converted as they are: no transfer function is applied (PQ or HLG
+ * content is not tone-mapped). *_to_ar30 writes 32-bit words, alpha 3 in bits 30-31,
+ * red 20-29, green 10-19, blue 0-9. CkConvertPlanes takes separate planes. */
+int32_t CK_ENTRY nv12_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv12_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv12_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv12_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv12_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv12_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY nv21_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY p010_to_ar30(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_rgb32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_bgr32(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_rgb24(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_rgb565(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_rgb555(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_rgb8(SurfaceWindow dst, SurfaceWindow src);
+int32_t CK_ENTRY i010_to_ar30(SurfaceWindow dst, SurfaceWindow src);
 
 /* A whole width x height picture from three planes (chroma pitch y_pitch / 2) at
  * 1:1, or at 2:1 in both directions when the low 16 bits of doubled are non-zero,
@@ -343,7 +391,7 @@ void CK_API FilterPlaneUniform(uint8_t* plane, int32_t height, int32_t width, in
  * from them: colour space, colour adjustments, palette, RGB-to-YUV chroma mode and
  * sharpness. Wherever a function below takes a context, NULL means the default
  * context, the one the process-wide settings entries edit and the converter entry
- * functions read. Contexts are created and cloned on the heap (about 30 KB); nothing
+ * functions read. Contexts are created and cloned on the heap (about 60 KB); nothing
  * else in the library allocates memory. */
 typedef struct CkContext CkContext;
 
@@ -400,6 +448,16 @@ int32_t CK_API CkConvert(const CkContext* ctx, int32_t dst_format, int32_t src_f
                          SurfaceWindow dst, SurfaceWindow src);
 int32_t CK_API CkConvertPlanar(const CkContext* ctx, int32_t dst_format, SurfaceWindow dst,
                                PlanarSource src);
+/* A YUV 4:2:0 picture held in separate planes, of layout src_format, into any RGB
+ * layout its registry list names (AR30 from P010 and I010), with the context's
+ * settings and the rules of the one-buffer entries. For COLOR_FORMAT_I420 and
+ * COLOR_FORMAT_I010, src has three planes as for planes_to_*; for COLOR_FORMAT_NV12,
+ * COLOR_FORMAT_NV21 and COLOR_FORMAT_P010, src.u and src.u_pitch describe the one
+ * interleaved chroma plane and src.v and src.v_pitch are not read. Pitches are in bytes;
+ * 16-bit planes must start at even addresses and have even pitches. 0, -1 for rejected
+ * geometry, CK_E_NO_CONVERTER for any other pair. */
+int32_t CK_API CkConvertPlanes(const CkContext* ctx, int32_t dst_format, int32_t src_format,
+                               SurfaceWindow dst, PlanarSource src);
 
 /* ---- One conversion in bands, on several threads ---------------------------- */
 

@@ -62,7 +62,12 @@ const RegistryEntry yv12_list[] = {
     CK_ENTRY_OF(COLOR_FORMAT_RGB555, yv12_to_rgb555), CK_ENTRY_OF(COLOR_FORMAT_RGB8, yv12_to_rgb8),
     CK_ENTRY_OF(COLOR_FORMAT_I420, yv12_to_i420),     CK_ENTRY_OF(COLOR_FORMAT_YV12, yv12_to_yv12),
     CK_ENTRY_OF(COLOR_FORMAT_YUY2, yv12_to_yuy2),     CK_LIST_END};
-const RegistryEntry nv12_list[] = {CK_ENTRY_OF(COLOR_FORMAT_I420, nv12_to_i420), CK_LIST_END};
+const RegistryEntry nv12_list[] = {
+    CK_ENTRY_OF(COLOR_FORMAT_RGB32, nv12_to_rgb32), CK_ENTRY_OF(COLOR_FORMAT_BGR32, nv12_to_bgr32),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB24, nv12_to_rgb24), CK_ENTRY_OF(COLOR_FORMAT_RGB565, nv12_to_rgb565),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB555, nv12_to_rgb555), CK_ENTRY_OF(COLOR_FORMAT_RGB8, nv12_to_rgb8),
+    CK_ENTRY_OF(COLOR_FORMAT_I420, nv12_to_i420),
+    CK_LIST_END};
 const RegistryEntry padded_uv_list[] = {
     CK_ENTRY_OF(COLOR_FORMAT_RGB32, padded_uv_to_rgb32), CK_ENTRY_OF(COLOR_FORMAT_RGB24, padded_uv_to_rgb24),
     CK_ENTRY_OF(COLOR_FORMAT_RGB565, padded_uv_to_rgb565), CK_ENTRY_OF(COLOR_FORMAT_RGB8, padded_uv_to_rgb8),
@@ -76,6 +81,23 @@ const RegistryEntry planes_list[] = {
 const RegistryEntry rgb32_be_list[] = {CK_ENTRY_OF(COLOR_FORMAT_I420, rgb32_be_to_yuv420), CK_LIST_END};
 const RegistryEntry rgb24_be_list[] = {CK_ENTRY_OF(COLOR_FORMAT_I420, rgb24_be_to_yuv420), CK_LIST_END};
 const RegistryEntry rgba32_list[] = {CK_ENTRY_OF(COLOR_FORMAT_YUVA420, rgba32_to_yuva420), CK_LIST_END};
+const RegistryEntry nv21_list[] = {
+    CK_ENTRY_OF(COLOR_FORMAT_RGB32, nv21_to_rgb32), CK_ENTRY_OF(COLOR_FORMAT_BGR32, nv21_to_bgr32),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB24, nv21_to_rgb24), CK_ENTRY_OF(COLOR_FORMAT_RGB565, nv21_to_rgb565),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB555, nv21_to_rgb555), CK_ENTRY_OF(COLOR_FORMAT_RGB8, nv21_to_rgb8),
+    CK_LIST_END};
+const RegistryEntry p010_list[] = {
+    CK_ENTRY_OF(COLOR_FORMAT_RGB32, p010_to_rgb32), CK_ENTRY_OF(COLOR_FORMAT_BGR32, p010_to_bgr32),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB24, p010_to_rgb24), CK_ENTRY_OF(COLOR_FORMAT_RGB565, p010_to_rgb565),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB555, p010_to_rgb555), CK_ENTRY_OF(COLOR_FORMAT_RGB8, p010_to_rgb8),
+    CK_ENTRY_OF(COLOR_FORMAT_AR30, p010_to_ar30),
+    CK_LIST_END};
+const RegistryEntry i010_list[] = {
+    CK_ENTRY_OF(COLOR_FORMAT_RGB32, i010_to_rgb32), CK_ENTRY_OF(COLOR_FORMAT_BGR32, i010_to_bgr32),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB24, i010_to_rgb24), CK_ENTRY_OF(COLOR_FORMAT_RGB565, i010_to_rgb565),
+    CK_ENTRY_OF(COLOR_FORMAT_RGB555, i010_to_rgb555), CK_ENTRY_OF(COLOR_FORMAT_RGB8, i010_to_rgb8),
+    CK_ENTRY_OF(COLOR_FORMAT_AR30, i010_to_ar30),
+    CK_LIST_END};
 
 #undef CK_ENTRY_OF
 #undef CK_LIST_END
@@ -86,36 +108,45 @@ const RegistryEntry* const converter_registry[kColorFormatIdCount] = {
     rgb32_list,   nullptr,        rgb24_list,  rgb565_list,   rgb555_list, rgb8_list,
     i420_list,    yv12_list,      nullptr,     nullptr,       nv12_list,   padded_uv_list,
     planes_list,  rgb32_be_list,  nullptr,     rgb24_be_list, rgba32_list, nullptr,
-    nullptr,      nullptr,        nullptr,     nullptr,       nullptr,     nullptr,
+    nv21_list,    p010_list,      i010_list,   nullptr,       nullptr,     nullptr,
     nullptr};
 
 // Property lists, stored in the registry's own data so that every kind has a list.
 const KindLists kind_lists = {{
-    // Kind 0: bits per pixel (4:2:0 planar 12, packed 4:2:2 16, 4:2:0 with alpha 20).
+    // Kind 0: bits per pixel (4:2:0 planar 12, packed 4:2:2 16, 4:2:0 with alpha 20,
+    // 16-bit 4:2:0 24).
     {{COLOR_FORMAT_RGB32, 32}, {COLOR_FORMAT_BGR32, 32}, {COLOR_FORMAT_RGB24, 24},
       {COLOR_FORMAT_RGB565, 16}, {COLOR_FORMAT_RGB555, 16}, {COLOR_FORMAT_RGB8, 8},
       {COLOR_FORMAT_I420, 12}, {COLOR_FORMAT_YV12, 12}, {COLOR_FORMAT_YUY2, 16},
       {COLOR_FORMAT_UYVY, 16}, {COLOR_FORMAT_NV12, 12}, {COLOR_FORMAT_PADDED_UV, 12},
       {COLOR_FORMAT_PLANES, 12}, {COLOR_FORMAT_RGB32_BE, 32}, {COLOR_FORMAT_RGB24_BE, 24},
-      {COLOR_FORMAT_RGBA32, 32}, {COLOR_FORMAT_YUVA420, 20}, {COLOR_FORMAT_END, 0}},
+      {COLOR_FORMAT_RGBA32, 32}, {COLOR_FORMAT_YUVA420, 20}, {COLOR_FORMAT_NV21, 12},
+      {COLOR_FORMAT_P010, 24}, {COLOR_FORMAT_I010, 24}, {COLOR_FORMAT_AR30, 32},
+      {COLOR_FORMAT_END, 0}},
     // Kind 1: little-endian FourCC of the YUV layouts that have one.
     {{COLOR_FORMAT_I420, fourcc('I', '4', '2', '0')}, {COLOR_FORMAT_YV12, fourcc('Y', 'V', '1', '2')},
       {COLOR_FORMAT_YUY2, fourcc('Y', 'U', 'Y', '2')}, {COLOR_FORMAT_UYVY, fourcc('U', 'Y', 'V', 'Y')},
-      {COLOR_FORMAT_NV12, fourcc('N', 'V', '1', '2')}, {COLOR_FORMAT_END, 0}},
+      {COLOR_FORMAT_NV12, fourcc('N', 'V', '1', '2')}, {COLOR_FORMAT_NV21, fourcc('N', 'V', '2', '1')},
+      {COLOR_FORMAT_P010, fourcc('P', '0', '1', '0')}, {COLOR_FORMAT_I010, fourcc('I', '0', '1', '0')},
+      {COLOR_FORMAT_AR30, fourcc('A', 'R', '3', '0')}, {COLOR_FORMAT_END, 0}},
     // Kind 3: bytes per sample of the first (or only) plane.
     {{COLOR_FORMAT_RGB32, 4}, {COLOR_FORMAT_BGR32, 4}, {COLOR_FORMAT_RGB24, 3},
       {COLOR_FORMAT_RGB565, 2}, {COLOR_FORMAT_RGB555, 2}, {COLOR_FORMAT_RGB8, 1},
       {COLOR_FORMAT_I420, 1}, {COLOR_FORMAT_YV12, 1}, {COLOR_FORMAT_YUY2, 2},
       {COLOR_FORMAT_UYVY, 2}, {COLOR_FORMAT_NV12, 1}, {COLOR_FORMAT_PADDED_UV, 1},
       {COLOR_FORMAT_PLANES, 1}, {COLOR_FORMAT_RGB32_BE, 4}, {COLOR_FORMAT_RGB24_BE, 3},
-      {COLOR_FORMAT_RGBA32, 4}, {COLOR_FORMAT_YUVA420, 1}, {COLOR_FORMAT_END, 0}},
+      {COLOR_FORMAT_RGBA32, 4}, {COLOR_FORMAT_YUVA420, 1}, {COLOR_FORMAT_NV21, 1},
+      {COLOR_FORMAT_P010, 2}, {COLOR_FORMAT_I010, 2}, {COLOR_FORMAT_AR30, 4},
+      {COLOR_FORMAT_END, 0}},
     // Kind 4: number of planes (NV12: luma and one interleaved chroma plane).
     {{COLOR_FORMAT_RGB32, 1}, {COLOR_FORMAT_BGR32, 1}, {COLOR_FORMAT_RGB24, 1},
       {COLOR_FORMAT_RGB565, 1}, {COLOR_FORMAT_RGB555, 1}, {COLOR_FORMAT_RGB8, 1},
       {COLOR_FORMAT_I420, 3}, {COLOR_FORMAT_YV12, 3}, {COLOR_FORMAT_YUY2, 1},
       {COLOR_FORMAT_UYVY, 1}, {COLOR_FORMAT_NV12, 2}, {COLOR_FORMAT_PADDED_UV, 3},
       {COLOR_FORMAT_PLANES, 3}, {COLOR_FORMAT_RGB32_BE, 1}, {COLOR_FORMAT_RGB24_BE, 1},
-      {COLOR_FORMAT_RGBA32, 1}, {COLOR_FORMAT_YUVA420, 4}, {COLOR_FORMAT_END, 0}},
+      {COLOR_FORMAT_RGBA32, 1}, {COLOR_FORMAT_YUVA420, 4}, {COLOR_FORMAT_NV21, 2},
+      {COLOR_FORMAT_P010, 2}, {COLOR_FORMAT_I010, 3}, {COLOR_FORMAT_AR30, 1},
+      {COLOR_FORMAT_END, 0}},
 }};
 
 namespace {

@@ -28,9 +28,9 @@ struct KindEntry {
 };
 
 // Kinds 0, 1, 3 and 4, each a list ended by COLOR_FORMAT_END, held by value.
-// Room for every format id that can have a value (17) plus the end entry.
+// Room for every format id that can have a value (21) plus the end entry.
 struct KindLists {
-  KindEntry lists[4][18];
+  KindEntry lists[4][22];
 };
 
 constexpr int32_t fourcc(char a, char b, char c, char d) noexcept {

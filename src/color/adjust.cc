@@ -100,6 +100,21 @@ void build_color_tables(Context& ctx) noexcept {
     yuv.u_from_v_hue[j] = round_even(u * sin_t * kHueCrossUV);
     yuv.v_from_u_hue[j] = round_even(u * sin_t * kHueCrossVU);
   }
+  // The 10-bit tables: the same curves at each 10-bit code, kept in fixed point.
+  DeepYuvRgbTables& deep = ctx.tables.yuv_rgb_deep;
+  const double code_step = ctx.space.range == kRangeFull ? 255.0 / 1023.0 : 0.25;
+  const double unit = static_cast<double>(1 << kDeepFraction);
+  for (int32_t j = 0; j < kDeepSampleCount; ++j) {
+    const double u = (j - 512) * code_step * b * s;
+    const double l = (j * code_step - range.y_offset) * c + (1 - c) * pivot;
+    deep.luma_to_rgb[j] = round_even(std::clamp(l, 0.0, luma_max) * b * luma_scale * unit);
+    deep.b_from_u[j] = round_even(u * cos_t * blue_from_u * unit);
+    deep.r_from_v[j] = round_even(u * cos_t * red_from_v * unit);
+    deep.g_from_u[j] = round_even(u * green_from_u * unit);
+    deep.g_from_v[j] = round_even(u * green_from_v * unit);
+    deep.b_from_v_hue[j] = round_even(u * (sin_t * kHueCrossUV) * blue_from_u * unit);
+    deep.r_from_u_hue[j] = round_even(u * (sin_t * kHueCrossVU) * red_from_v * unit);
+  }
   rgb.hue_active = hue;
   build_color_planes(rgb);
   const bool any = (flags.brightness_active | flags.contrast_active | flags.saturation_active |

@@ -65,6 +65,23 @@ struct YuvRgbTables {
   YuvRgbPlanes planes;
 };
 
+// YUV to RGB from 10-bit samples (0..1023): the same sums, with every entry in
+// 1/2^kDeepFraction of an 8-bit step, so that a 10-bit value keeps its precision
+// until the sum is rounded once into the output. Full range scales code 1023 to
+// 255, limited range code 4 n to n (64..940 onto 16..235).
+inline constexpr int32_t kDeepFraction = 8;
+inline constexpr int32_t kDeepSampleCount = 1024;
+using DeepColorTable = std::array<int32_t, kDeepSampleCount>;
+struct DeepYuvRgbTables {
+  DeepColorTable luma_to_rgb;
+  DeepColorTable b_from_u;
+  DeepColorTable g_from_u;
+  DeepColorTable g_from_v;
+  DeepColorTable r_from_v;
+  DeepColorTable r_from_u_hue;
+  DeepColorTable b_from_v_hue;
+};
+
 // YUV to YUV: Y' = y_adjusted[Y], U' = clip(u_adjusted[U] + u_from_v_hue[V]),
 // V' = clip(v_adjusted[V] + v_from_u_hue[U]). sample_map: 0 copies samples unchanged
 // (no adjustment active), 1 adjusts, 2 adjusts with the hue cross terms.
@@ -144,6 +161,7 @@ struct SharpnessTables {
 // Everything a kernel may read that settings change.
 struct ConvertTables {
   YuvRgbTables yuv_rgb;
+  DeepYuvRgbTables yuv_rgb_deep;
   YuvAdjustTables yuv_adjust;
   Palette palette;
   RgbYuvTables rgb_yuv;

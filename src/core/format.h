@@ -21,6 +21,7 @@ enum PixelFormat : int32_t {
   FMT_RGB8 = 6,      // palette slot
   FMT_RGB32_BE = 7,  // bytes spare, R, G, B (RGB-to-YUV sources only)
   FMT_RGB24_BE = 8,  // bytes R, G, B (RGB-to-YUV sources only)
+  FMT_AR30 = 9,  // 2-10-10-10: alpha 3, red 29..20, green 19..10, blue 9..0 (from 10-bit YUV only)
 };
 
 // Formats 0..6 index the RGB output tables.

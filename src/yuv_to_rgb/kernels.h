@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/format.h"
 #include "core/pixel.h"
+#include "yuv_to_rgb/sources.h"
 
 namespace ck {
 
@@ -48,10 +49,11 @@ using YuvRowPairInterpolator = void (*)(const uint8_t* prev_row, uint8_t* betwee
       const uint8_t *u_row, const uint8_t *v_row, int32_t phase, int32_t s,           \
       const ConvertTables &tables
 
-// The ten converters of one output layout and family: the pair and interpolating
-// members of each horizontal scale class. Each writes exactly the pixels of the rows
-// it is given and nothing else.
-template <class Px, bool kHue>
+// The ten converters of one output layout, family and source layout: the pair and
+// interpolating members of each horizontal scale class. Each writes exactly the pixels
+// of the rows it is given and nothing else. Src reads the samples (sources.h); the
+// three 8-bit planes are the default.
+template <class Px, bool kHue, class Src = Planar8Source>
 struct YuvRowKernels {
   static void pair_shrink(CK_YUV_PAIR_ARGS) noexcept;
   static void pair_copy(CK_YUV_PAIR_ARGS) noexcept;
@@ -73,6 +75,23 @@ struct YuvRowKernels {
   extern template struct YuvRowKernels<Px, true>;
 CK_YUV_OUTPUTS(CK_YUV_EXTERN)
 #undef CK_YUV_EXTERN
+
+// The other source layouts, each instantiated for every layout in its own translation
+// unit (nv12.cc, p010.cc, i010.cc); AR30 only from the 10-bit sources.
+struct Ar30;
+#define CK_YUV_SOURCE_EXTERN(name, Px)                                 \
+  extern template struct YuvRowKernels<Px, false, Interleaved8Source>; \
+  extern template struct YuvRowKernels<Px, true, Interleaved8Source>;  \
+  extern template struct YuvRowKernels<Px, false, P010Source>;         \
+  extern template struct YuvRowKernels<Px, true, P010Source>;          \
+  extern template struct YuvRowKernels<Px, false, I010Source>;         \
+  extern template struct YuvRowKernels<Px, true, I010Source>;
+CK_YUV_OUTPUTS(CK_YUV_SOURCE_EXTERN)
+#undef CK_YUV_SOURCE_EXTERN
+extern template struct YuvRowKernels<Ar30, false, P010Source>;
+extern template struct YuvRowKernels<Ar30, true, P010Source>;
+extern template struct YuvRowKernels<Ar30, false, I010Source>;
+extern template struct YuvRowKernels<Ar30, true, I010Source>;
 
 // The library's names of the converters: format_family_class.
 #define CK_YUV_NAME(fmt, family, Px, hue, kind, cls) \
@@ -147,6 +166,17 @@ namespace avx512 {
 void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
 }
 
+// The converters of the other source layouts, [source - 1][family][output][class]:
+// outputs are the format indexes 0..6 and kYuvAr30Output for AR30, whose slots are
+// filled for the 10-bit sources only. Format 5 is no format and its slots are null.
+inline constexpr int32_t kYuvOutputCount = kRgbFormatCount + 1;
+inline constexpr int32_t kYuvAr30Output = kRgbFormatCount;
+template <class ByClass>
+using YuvSourceTable = std::array<std::array<std::array<ByClass, kYuvOutputCount>, kYuvFamilyCount>,
+                                  kYuvSourceCount - 1>;
+extern const YuvSourceTable<YuvPairByClass> yuv_rgb_source_pair_converters;
+extern const YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters;
+
 // Converts a whole rectangle: walks the destination rows of one vertical scale class,
 // converting each shown source row (or pair of rows sharing a chroma row) once and
 // copying repeated rows. dst_start is the rectangle's top-left pixel, d and dy its
@@ -182,6 +212,15 @@ inline constexpr std::array<YuvVerticalDriver, kScaleClassCount> yuv_rgb_vertica
 // written), picks the driver and converters, and converts (0) the rows of `band`.
 int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const SurfaceWindow& dst,
                               const PlanarSource& src, RowBand band = kWholePicture) noexcept;
+
+// The same from any source layout. For the interleaved layouts (NV12, NV21, P010)
+// src.u and src.u_pitch describe the one chroma plane and src.v and src.v_pitch are
+// not read. format is a format index 0..6, or FMT_AR30 for a 10-bit source.
+int32_t convert_yuv_to_rgb(const ConvertTables& tables, YuvSourceKind kind, int32_t format,
+                           const SurfaceWindow& dst, const PlanarSource& src,
+                           RowBand band = kWholePicture) noexcept;
+// The planes of a one-buffer picture of an interleaved or 10-bit source layout.
+PlanarSource planes_of_window(YuvSourceKind kind, const SurfaceWindow& s) noexcept;
 
 // Whole-picture fast paths at 1:1 and 2:1 (no geometry checks beyond null pointers
 // and sizes below 1, which convert nothing). dst_pitch_px is in pixels; negative

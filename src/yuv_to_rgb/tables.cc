@@ -10,6 +10,7 @@
 #include "core/cpu.h"
 #include "core/kernel_table.h"
 #include "yuv_to_rgb/kernels.h"
+#include "yuv_to_rgb/yuv_pixel.h"
 
 namespace ck {
 
@@ -68,6 +69,57 @@ YuvRgbKernels build_yuv_rgb_kernels(uint32_t level) noexcept {
   return k;
 }
 
+// One source layout's converters by family and output; AR30 only where kDeep.
+template <class Src, bool kDeep, template <class, bool> class ByClass, class Row>
+constexpr std::array<Row, kYuvFamilyCount> source_rows() {
+  std::array<Row, kYuvFamilyCount> t{};
+  t[0] = {ByClass<Rgb32, false>::value,  ByClass<Bgr32, false>::value,
+          ByClass<Rgb24, false>::value,  ByClass<Rgb565, false>::value,
+          ByClass<Rgb555, false>::value, {},
+          ByClass<Rgb8, false>::value,   {}};
+  t[1] = {ByClass<Rgb32, true>::value,  ByClass<Bgr32, true>::value,
+          ByClass<Rgb24, true>::value,  ByClass<Rgb565, true>::value,
+          ByClass<Rgb555, true>::value, {},
+          ByClass<Rgb8, true>::value,   {}};
+  if constexpr (kDeep) {
+    t[0][kYuvAr30Output] = ByClass<Ar30, false>::value;
+    t[1][kYuvAr30Output] = ByClass<Ar30, true>::value;
+  }
+  return t;
+}
+
+template <class Src>
+struct SourcePairs {
+  template <class Px, bool kHue>
+  struct Of {
+    static constexpr YuvPairByClass value{
+        &YuvRowKernels<Px, kHue, Src>::pair_shrink, &YuvRowKernels<Px, kHue, Src>::pair_copy,
+        &YuvRowKernels<Px, kHue, Src>::pair_grow, &YuvRowKernels<Px, kHue, Src>::pair_double,
+        &YuvRowKernels<Px, kHue, Src>::pair_grow_wide};
+  };
+};
+template <class Src>
+struct SourceInterps {
+  template <class Px, bool kHue>
+  struct Of {
+    static constexpr YuvInterpByClass value{
+        &YuvRowKernels<Px, kHue, Src>::interp_shrink, &YuvRowKernels<Px, kHue, Src>::interp_copy,
+        &YuvRowKernels<Px, kHue, Src>::interp_grow, &YuvRowKernels<Px, kHue, Src>::interp_double,
+        &YuvRowKernels<Px, kHue, Src>::interp_grow_wide};
+  };
+};
+
+template <template <class> class Kind, class ByClass>
+constexpr YuvSourceTable<ByClass> source_table() {
+  using Row = std::array<ByClass, kYuvOutputCount>;
+  return {{
+      source_rows<Interleaved8Source, false, Kind<Interleaved8Source>::template Of, Row>(),
+      source_rows<Interleaved8Source, false, Kind<Interleaved8Source>::template Of, Row>(),
+      source_rows<P010Source, true, Kind<P010Source>::template Of, Row>(),
+      source_rows<I010Source, true, Kind<I010Source>::template Of, Row>(),
+  }};
+}
+
 }  // namespace
 
 const YuvRgbKernels& yuv_rgb_kernels(uint32_t level) noexcept {
@@ -86,6 +138,13 @@ void order_vector_stores() noexcept {
   _mm_sfence();
 #endif
 }
+
+// NV12 and NV21 share their converters: the dispatcher swaps the chroma pointers.
+static_assert(SRC_NV12 == 1 && SRC_NV21 == 2 && SRC_P010 == 3 && SRC_I010 == 4);
+constexpr YuvSourceTable<YuvPairByClass> yuv_rgb_source_pair_converters =
+    source_table<SourcePairs, YuvPairByClass>();
+constexpr YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters =
+    source_table<SourceInterps, YuvInterpByClass>();
 
 namespace {
 

@@ -32,26 +32,27 @@ struct SamplePixels {
 // Turns source samples into stored pixels. The two samples of a chroma pair are
 // converted together from one read of U and V, with the ordered dither; a sample
 // converted alone (lone, or any SCALE_SHRINK sample) is rounded. With kRow1 false
-// only row 0 is computed.
-template <class Px, bool kHue, bool kRow1>
+// only row 0 is computed. Src says how samples are read and which tables they index
+// (sources.h).
+template <class Px, bool kHue, bool kRow1, class Src>
 class SampleConverter {
  public:
   using Word = typename Px::Word;
   using Pix = SamplePixels<Word>;
 
   SampleConverter(const YuvSourceRows& src, const ConvertTables& tables) noexcept
-      : src_(src), colors_(tables.yuv_rgb), px_(tables.palette) {}
+      : src_(src), colors_(Src::colors(tables)), px_(tables.palette) {}
 
-  ChromaTerms terms_of(int32_t k) const noexcept {
-    const int32_t c = (k + src_.phase) >> 1;
-    return chroma_terms<kHue>(colors_, src_.u[c], src_.v[c]);
+  // The chroma terms of chroma sample c, and of the chroma sample of luma sample k.
+  ChromaTerms terms_at(int32_t c) const noexcept {
+    return chroma_terms<kHue>(colors_, Src::chroma(src_.u, c), Src::chroma(src_.v, c));
   }
-  const YuvRgbTables& colors() const noexcept { return colors_; }
+  ChromaTerms terms_of(int32_t k) const noexcept { return terms_at((k + src_.phase) >> 1); }
 
   // Sample k with the rounding bias and the given chroma terms.
   Pix rounded(int32_t k, ChromaTerms t) const noexcept {
-    Pix p{make<Bias::kRound>(src_.y0[k], t), 0};
-    if constexpr (kRow1) p.w1 = make<Bias::kRound>(src_.y1[k], t);
+    Pix p{make<Bias::kRound>(src_.y0, k, t), 0};
+    if constexpr (kRow1) p.w1 = make<Bias::kRound>(src_.y1, k, t);
     return p;
   }
   Pix lone(int32_t k) const noexcept { return rounded(k, terms_of(k)); }
@@ -59,25 +60,26 @@ class SampleConverter {
   // Samples k and k + 1, the first and second of one chroma pair.
   void pair(int32_t k, Pix& first, Pix& second) const noexcept {
     const ChromaTerms t = terms_of(k);
-    first.w0 = make<Bias::kHigh>(src_.y0[k], t);
-    second.w0 = make<Bias::kLow>(src_.y0[k + 1], t);
+    first.w0 = make<Bias::kHigh>(src_.y0, k, t);
+    second.w0 = make<Bias::kLow>(src_.y0, k + 1, t);
     if constexpr (kRow1) {
-      first.w1 = make<Bias::kLow>(src_.y1[k], t);
-      second.w1 = make<Bias::kHigh>(src_.y1[k + 1], t);
+      first.w1 = make<Bias::kLow>(src_.y1, k, t);
+      second.w1 = make<Bias::kHigh>(src_.y1, k + 1, t);
     } else {
       first.w1 = second.w1 = 0;
     }
   }
 
  private:
+  // Luma sample k of row with the chroma terms t.
   template <Bias kB>
-  Word make(uint8_t y, ChromaTerms t) const noexcept {
-    return YuvQuantizer<Px>::template make<kB>(px_, static_cast<ptrdiff_t>(colors_.luma_to_rgb[y]),
-                                               t);
+  Word make(const uint8_t* row, int32_t k, ChromaTerms t) const noexcept {
+    return YuvQuantizer<Px>::template make<kB, Src::kFraction>(
+        px_, static_cast<ptrdiff_t>(colors_.luma_to_rgb[Src::luma(row, k)]), t);
   }
 
   YuvSourceRows src_;
-  const YuvRgbTables& colors_;
+  const typename Src::Tables& colors_;
   Px px_;
 };
 
@@ -230,10 +232,10 @@ void emit_runs(Walk walk, int32_t d, Cursor& cursor, const Sink& sink) noexcept 
 // while consecutive shown samples share a chroma sample.
 //   D 3 from S 4: s0 s1 s3, each rounded.
 struct ShrinkWalker {
-  template <class Px, bool kHue, class Sink>
+  template <class Px, bool kHue, class Src, class Sink>
   static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
                   const Sink& sink) noexcept {
-    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src, tables);
+    const SampleConverter<Px, kHue, Sink::kHasRow1, Src> conv(src, tables);
     ShrinkWalk walk(d, src.s);
     int32_t cached = -1;
     ChromaTerms t{};
@@ -242,7 +244,7 @@ struct ShrinkWalker {
       const int32_t c = (k + src.phase) >> 1;
       if (c != cached) {
         cached = c;
-        t = chroma_terms<kHue>(conv.colors(), src.u[c], src.v[c]);
+        t = conv.terms_at(c);
       }
       sink.put(j, sink.vals(j, conv.rounded(k, t)));
     }
@@ -253,10 +255,10 @@ struct ShrinkWalker {
 // set, chroma pairs, a lone last sample when one is left.
 //   Phase 1, D 4: lone s0 | pair s1 s2 | lone s3.
 struct CopyWalker {
-  template <class Px, bool kHue, class Sink>
+  template <class Px, bool kHue, class Src, class Sink>
   static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
                   const Sink& sink) noexcept {
-    const SampleConverter<Px, kHue, Sink::kHasRow1> conv(src, tables);
+    const SampleConverter<Px, kHue, Sink::kHasRow1, Src> conv(src, tables);
     int32_t j = 0;
     if (src.phase && d > 0) {
       sink.put(0, sink.vals(0, conv.lone(0)));
@@ -275,12 +277,12 @@ struct CopyWalker {
 // SCALE_DOUBLE (D = 2S, D ignored): s0 m0 s1 m1 ... s(S - 1) s(S - 1). A midpoint
 // averages the values of its two neighbours in every row, interpolated rows included.
 struct DoubleWalker {
-  template <class Px, bool kHue, class Sink>
+  template <class Px, bool kHue, class Src, class Sink>
   static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t /*d*/,
                   const Sink& sink) noexcept {
     const int32_t s = src.s;
     if (s <= 0) return;
-    using Conv = SampleConverter<Px, kHue, Sink::kHasRow1>;
+    using Conv = SampleConverter<Px, kHue, Sink::kHasRow1, Src>;
     const Conv conv(src, tables);
     SampleStream<Conv> stream(conv, src.phase, s);
     auto a = sink.vals(0, stream.next());
@@ -303,11 +305,11 @@ struct DoubleWalker {
 //   SCALE_GROW_WIDE, D 9 from S 4: s0 m0 s1 m1 s2 s2 m2 s3 s3.
 template <class Walk>
 struct RunWalker {
-  template <class Px, bool kHue, class Sink>
+  template <class Px, bool kHue, class Src, class Sink>
   static void run(const YuvSourceRows& src, const ConvertTables& tables, int32_t d,
                   const Sink& sink) noexcept {
     if (d <= 0 || src.s <= 0) return;
-    using Conv = SampleConverter<Px, kHue, Sink::kHasRow1>;
+    using Conv = SampleConverter<Px, kHue, Sink::kHasRow1, Src>;
     const Conv conv(src, tables);
     SampleStream<Conv> stream(conv, src.phase, src.s);
     HalfPositionCursor<Px, Sink::kHasRow1, SampleStream<Conv>> cursor(stream, sink.px);
@@ -318,21 +320,21 @@ using GrowWalker = RunWalker<GrowWalk>;
 using GrowWideWalker = RunWalker<GrowWideWalk>;
 
 // Picks the sink for the rows that are present; the choice is made once per call.
-template <class Walker, class Px, bool kHue>
+template <class Walker, class Px, bool kHue, class Src>
 void convert_pair_rows(uint8_t* row0, uint8_t* row1, int32_t d, const YuvSourceRows& src,
                        const ConvertTables& tables) noexcept {
   const Px px(tables.palette);
   if (row1) {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d, RowSink<Px, true, false, false>{px, row0, row1, nullptr, nullptr, nullptr});
   } else {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d,
         RowSink<Px, false, false, false>{px, row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
-template <class Walker, class Px, bool kHue>
+template <class Walker, class Px, bool kHue, class Src>
 void convert_interp_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
                          uint8_t* row1, int32_t d, const YuvSourceRows& src,
                          const ConvertTables& tables) noexcept {
@@ -340,31 +342,32 @@ void convert_interp_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, u
   const bool lower = row1 && mid;
   const bool upper = between && prev;
   if (lower && upper) {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d, RowSink<Px, true, true, true>{px, row0, row1, mid, between, prev});
   } else if (lower) {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d, RowSink<Px, true, true, false>{px, row0, row1, mid, nullptr, nullptr});
   } else if (upper) {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d, RowSink<Px, false, false, true>{px, row0, nullptr, nullptr, between, prev});
   } else {
-    Walker::template run<Px, kHue>(
+    Walker::template run<Px, kHue, Src>(
         src, tables, d,
         RowSink<Px, false, false, false>{px, row0, nullptr, nullptr, nullptr, nullptr});
   }
 }
 
-#define CK_YUV_DEFINE_PAIR(cls, Walker)                                                          \
-  template <class Px, bool kHue>                                                                 \
-  void YuvRowKernels<Px, kHue>::pair_##cls(CK_YUV_PAIR_ARGS) noexcept {                          \
-    convert_pair_rows<Walker, Px, kHue>(dst_row0, dst_row1, d,                                   \
-                                        {y_row0, y_row1, u_row, v_row, phase & 1, s}, tables);   \
-  }                                                                                              \
-  template <class Px, bool kHue>                                                                 \
-  void YuvRowKernels<Px, kHue>::interp_##cls(CK_YUV_INTERP_ARGS) noexcept {                      \
-    convert_interp_rows<Walker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d, \
-                                          {y_row0, y_row1, u_row, v_row, phase & 1, s}, tables); \
+#define CK_YUV_DEFINE_PAIR(cls, Walker)                                                            \
+  template <class Px, bool kHue, class Src>                                                        \
+  void YuvRowKernels<Px, kHue, Src>::pair_##cls(CK_YUV_PAIR_ARGS) noexcept {                       \
+    convert_pair_rows<Walker, Px, kHue, Src>(                                                      \
+        dst_row0, dst_row1, d, {y_row0, y_row1, u_row, v_row, phase & 1, s}, tables);              \
+  }                                                                                                \
+  template <class Px, bool kHue, class Src>                                                        \
+  void YuvRowKernels<Px, kHue, Src>::interp_##cls(CK_YUV_INTERP_ARGS) noexcept {                   \
+    convert_interp_rows<Walker, Px, kHue, Src>(prev_row, between_row, dst_row0, mid_row, dst_row1, \
+                                               d, {y_row0, y_row1, u_row, v_row, phase & 1, s},    \
+                                               tables);                                            \
   }
 CK_YUV_DEFINE_PAIR(shrink, ShrinkWalker)
 CK_YUV_DEFINE_PAIR(grow, GrowWalker)
@@ -373,17 +376,18 @@ CK_YUV_DEFINE_PAIR(grow_wide, GrowWideWalker)
 #undef CK_YUV_DEFINE_PAIR
 
 // SCALE_COPY members take no S: the row has D samples.
-template <class Px, bool kHue>
-void YuvRowKernels<Px, kHue>::pair_copy(CK_YUV_PAIR_ARGS) noexcept {
+template <class Px, bool kHue, class Src>
+void YuvRowKernels<Px, kHue, Src>::pair_copy(CK_YUV_PAIR_ARGS) noexcept {
   (void)s;
-  convert_pair_rows<CopyWalker, Px, kHue>(dst_row0, dst_row1, d,
-                                          {y_row0, y_row1, u_row, v_row, phase & 1, d}, tables);
+  convert_pair_rows<CopyWalker, Px, kHue, Src>(
+      dst_row0, dst_row1, d, {y_row0, y_row1, u_row, v_row, phase & 1, d}, tables);
 }
-template <class Px, bool kHue>
-void YuvRowKernels<Px, kHue>::interp_copy(CK_YUV_INTERP_ARGS) noexcept {
+template <class Px, bool kHue, class Src>
+void YuvRowKernels<Px, kHue, Src>::interp_copy(CK_YUV_INTERP_ARGS) noexcept {
   (void)s;
-  convert_interp_rows<CopyWalker, Px, kHue>(prev_row, between_row, dst_row0, mid_row, dst_row1, d,
-                                            {y_row0, y_row1, u_row, v_row, phase & 1, d}, tables);
+  convert_interp_rows<CopyWalker, Px, kHue, Src>(prev_row, between_row, dst_row0, mid_row, dst_row1,
+                                                 d, {y_row0, y_row1, u_row, v_row, phase & 1, d},
+                                                 tables);
 }
 
 }  // namespace ck

@@ -3,6 +3,7 @@
 // Builds on the storage policies of core/pixel.h and the colour and clip tables.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,8 +33,8 @@ struct ChromaTerms {
 
 // Plain family: red from V, blue from U, green from both. The hue family adds the
 // cross terms red from U and blue from V; green never has one.
-template <bool kHue>
-inline ChromaTerms chroma_terms(const YuvRgbTables& c, uint32_t u, uint32_t v) noexcept {
+template <bool kHue, class Tables>
+inline ChromaTerms chroma_terms(const Tables& c, uint32_t u, uint32_t v) noexcept {
   ChromaTerms t{c.r_from_v[v], c.g_from_u[u] + c.g_from_v[v], c.b_from_u[u]};
   if constexpr (kHue) {
     t.r += c.r_from_u_hue[u];
@@ -42,19 +43,40 @@ inline ChromaTerms chroma_terms(const YuvRgbTables& c, uint32_t u, uint32_t v) n
   return t;
 }
 
-// make<bias>(policy, luma term, chroma terms) quantizes the three sums L' + term into
-// the layout's stored word. The bias is a compile-time constant folded into the clip
-// table address, so it costs nothing per pixel.
+// make<bias, fraction>(policy, luma term, chroma terms) quantizes the three sums
+// L' + term into the layout's stored word. The sums carry `fraction` bits below the
+// 8-bit step (0 for 8-bit sources, whose table entries are already whole steps); they
+// are rounded once, together with the bias, into the clip table's index. The bias is a
+// compile-time constant folded into the address arithmetic, so it costs nothing per
+// pixel.
 template <class Px>
 struct YuvQuantizer;
+
+// The whole 8-bit step of sum + bias: floor((sum + bias 2^f) / 2^f), and for f = 0
+// simply sum + bias.
+template <int32_t kFrac>
+inline ptrdiff_t whole_step(ptrdiff_t sum, int32_t bias) noexcept {
+  return (sum + (static_cast<ptrdiff_t>(bias) << kFrac)) >> kFrac;
+}
+// Rounded to the nearest 8-bit step (half a step up): the 8-bit layouts' bias.
+template <int32_t kFrac>
+inline ptrdiff_t nearest_step(ptrdiff_t sum) noexcept {
+  if constexpr (kFrac == 0) {
+    return sum;
+  } else {
+    return (sum + (ptrdiff_t{1} << (kFrac - 1))) >> kFrac;
+  }
+}
 
 // 8 bits a channel: the clip table yields the final value; no bias.
 template <class Px>
 struct Quantize8 {
   using Word = typename Px::Word;
-  template <Bias>
+  template <Bias, int32_t kFrac>
   static Word make(const Px& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
-    return Px::from_rgb(clip_to_8bit[y + t.r], clip_to_8bit[y + t.g], clip_to_8bit[y + t.b]);
+    return Px::from_rgb(clip_to_8bit[nearest_step<kFrac>(y + t.r)],
+                        clip_to_8bit[nearest_step<kFrac>(y + t.g)],
+                        clip_to_8bit[nearest_step<kFrac>(y + t.b)]);
   }
 };
 template <>
@@ -79,22 +101,24 @@ inline constexpr Bias16 kBias16 = kB == Bias::kRound  ? Bias16{4, 2}
 template <>
 struct YuvQuantizer<Rgb565> {
   using Word = Rgb565::Word;
-  template <Bias kB>
+  template <Bias kB, int32_t kFrac>
   static Word make(const Rgb565& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr Bias16 d = kBias16<kB>;
-    return Rgb565::pack(clip_to_5bit[y + t.r + d.b5], clip_to_6bit[y + t.g + d.b6],
-                        clip_to_5bit[y + t.b + d.b5]);
+    return Rgb565::pack(clip_to_5bit[whole_step<kFrac>(y + t.r, d.b5)],
+                        clip_to_6bit[whole_step<kFrac>(y + t.g, d.b6)],
+                        clip_to_5bit[whole_step<kFrac>(y + t.b, d.b5)]);
   }
 };
 
 template <>
 struct YuvQuantizer<Rgb555> {
   using Word = Rgb555::Word;
-  template <Bias kB>
+  template <Bias kB, int32_t kFrac>
   static Word make(const Rgb555& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t b5 = kBias16<kB>.b5;
-    return Rgb555::pack(clip_to_5bit[y + t.r + b5], clip_to_5bit[y + t.g + b5],
-                        clip_to_5bit[y + t.b + b5]);
+    return Rgb555::pack(clip_to_5bit[whole_step<kFrac>(y + t.r, b5)],
+                        clip_to_5bit[whole_step<kFrac>(y + t.g, b5)],
+                        clip_to_5bit[whole_step<kFrac>(y + t.b, b5)]);
   }
 };
 
@@ -108,13 +132,42 @@ inline constexpr int32_t kBias4 = kB == Bias::kRound  ? 8
 template <>
 struct YuvQuantizer<Rgb8> {
   using Word = Rgb8::Word;
-  template <Bias kB>
+  template <Bias kB, int32_t kFrac>
   static Word make(const Rgb8& px, ptrdiff_t y, ChromaTerms t) noexcept {
     constexpr int32_t d = kBias4<kB>;
-    const uint32_t cell = static_cast<uint32_t>(clip_to_4bit[y + t.r + d]) << 8 |
-                          static_cast<uint32_t>(clip_to_4bit[y + t.g + d]) << 4 |
-                          clip_to_4bit[y + t.b + d];
+    const uint32_t cell = static_cast<uint32_t>(clip_to_4bit[whole_step<kFrac>(y + t.r, d)]) << 8 |
+                          static_cast<uint32_t>(clip_to_4bit[whole_step<kFrac>(y + t.g, d)]) << 4 |
+                          clip_to_4bit[whole_step<kFrac>(y + t.b, d)];
     return px.from_cell(cell);
+  }
+};
+
+// 10 bits a channel, 2-10-10-10 little-endian: alpha 3 in bits 30..31, red 20..29,
+// green 10..19, blue 0..9. Converted only from 10-bit sources; the packed average
+// works field by field like the other packed layouts.
+struct Ar30 : PackedPixel<uint32_t, 4, 0x1FF7FDFF> {
+  using PackedPixel::PackedPixel;
+  static constexpr Word pack(uint32_t r, uint32_t g, uint32_t b) noexcept {
+    return 3u << 30 | r << 20 | g << 10 | b;
+  }
+};
+
+// A channel sum clamped to 0..255 8-bit steps and scaled onto 0..1023, rounded once
+// to nearest: white (255 steps) is 1023, half a step is two codes.
+template <int32_t kFrac>
+inline uint32_t ten_bit_channel(ptrdiff_t sum) noexcept {
+  constexpr ptrdiff_t kWhite = ptrdiff_t{255} << kFrac;
+  const ptrdiff_t v = std::clamp<ptrdiff_t>(sum, 0, kWhite);
+  return static_cast<uint32_t>((v * 1023 + kWhite / 2) / kWhite);
+}
+
+template <>
+struct YuvQuantizer<Ar30> {
+  using Word = Ar30::Word;
+  template <Bias, int32_t kFrac>
+  static Word make(const Ar30& /*px*/, ptrdiff_t y, ChromaTerms t) noexcept {
+    return Ar30::pack(ten_bit_channel<kFrac>(y + t.r), ten_bit_channel<kFrac>(y + t.g),
+                      ten_bit_channel<kFrac>(y + t.b));
   }
 };
 

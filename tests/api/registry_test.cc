@@ -21,12 +21,15 @@ const std::map<ColorFormatId, std::vector<ColorFormatId>> kExpectedLists = {
     {COLOR_FORMAT_RGB8, {0, 1, 2, 3, 4, 5, 6}},
     {COLOR_FORMAT_I420, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {COLOR_FORMAT_YV12, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-    {COLOR_FORMAT_NV12, {6}},
+    {COLOR_FORMAT_NV12, {0, 1, 2, 3, 4, 5, 6}},
     {COLOR_FORMAT_PADDED_UV, {0, 2, 3, 5}},
     {COLOR_FORMAT_PLANES, {0, 1, 2, 3, 4, 5, 7, 8, 9}},
     {COLOR_FORMAT_RGB32_BE, {6}},
     {COLOR_FORMAT_RGB24_BE, {6}},
     {COLOR_FORMAT_RGBA32, {17}},
+    {COLOR_FORMAT_NV21, {0, 1, 2, 3, 4, 5}},
+    {COLOR_FORMAT_P010, {0, 1, 2, 3, 4, 5, 21}},
+    {COLOR_FORMAT_I010, {0, 1, 2, 3, 4, 5, 21}},
 };
 
 std::vector<ColorFormatId> list_of(ColorFormatId source) {
@@ -71,7 +74,8 @@ TEST(Registry, GetConverterAndKindsRejectWhatIsNotThere) {
   EXPECT_EQ(GetConverter(0, 25), nullptr);
   EXPECT_EQ(GetConverter(-1, 0), nullptr);
   EXPECT_EQ(GetConverter(COLOR_FORMAT_BGR32, COLOR_FORMAT_RGB32), nullptr);  // no list
-  EXPECT_EQ(GetConverter(COLOR_FORMAT_NV12, COLOR_FORMAT_RGB32), nullptr);   // not listed
+  EXPECT_EQ(GetConverter(COLOR_FORMAT_NV21, COLOR_FORMAT_I420), nullptr);    // not listed
+  EXPECT_EQ(GetConverter(COLOR_FORMAT_NV12, COLOR_FORMAT_AR30), nullptr);    // 10-bit sources only
   EXPECT_EQ(GetConverter(COLOR_FORMAT_I420, COLOR_FORMAT_END), nullptr);
   EXPECT_EQ(CheckNonZero(0), CK_E_FAIL);
   EXPECT_EQ(CheckNonZero(-5), CK_S_OK);
@@ -86,12 +90,16 @@ TEST(Registry, GetConverterAndKindsRejectWhatIsNotThere) {
                         {1, COLOR_FORMAT_YUY2, 0x32595559}, {1, COLOR_FORMAT_RGB32, 0}, {3, COLOR_FORMAT_RGB24, 3},
                         {3, COLOR_FORMAT_YUY2, 2},  {4, COLOR_FORMAT_NV12, 2},  {4, COLOR_FORMAT_I420, 3},
                         {2, COLOR_FORMAT_RGB32, 0}, {5, COLOR_FORMAT_RGB32, 0}, {0, COLOR_FORMAT_END, 0},
-                        {0, 20, 0},                 {-1, COLOR_FORMAT_RGB32, 0}};
+                        {0, 22, 0},                 {-1, COLOR_FORMAT_RGB32, 0},
+                        {0, COLOR_FORMAT_P010, 24}, {0, COLOR_FORMAT_I010, 24}, {0, COLOR_FORMAT_AR30, 32},
+                        {1, COLOR_FORMAT_NV21, 0x3132564E}, {1, COLOR_FORMAT_P010, 0x30313050},
+                        {3, COLOR_FORMAT_P010, 2},  {3, COLOR_FORMAT_I010, 2},  {4, COLOR_FORMAT_P010, 2},
+                        {4, COLOR_FORMAT_I010, 3},  {4, COLOR_FORMAT_AR30, 1}};
   for (const Kind& k : kinds) {
     EXPECT_EQ(GetConverterByKind(k.kind, k.id), k.value) << "kind " << k.kind << " id " << k.id;
   }
-  // Every format id 0-13 and 15-17 has a bits-per-pixel entry.
-  for (ColorFormatId id = 0; id <= 17; ++id) {
+  // Every format id 0-13 and 15-21 has a bits-per-pixel entry.
+  for (ColorFormatId id = 0; id <= 21; ++id) {
     if (id != COLOR_FORMAT_END) {
       EXPECT_GT(GetConverterByKind(0, id), 0) << id;
     }
@@ -140,7 +148,8 @@ std::string entry_name(ColorFormatId source, ColorFormatId target) {
   static const std::map<ColorFormatId, std::string> names = {
       {0, "rgb32"}, {1, "bgr32"}, {2, "rgb24"}, {3, "rgb565"}, {4, "rgb555"}, {5, "rgb8"},
       {6, "i420"},  {7, "yv12"},  {8, "yuy2"},  {9, "uyvy"},   {10, "nv12"},  {11, "padded_uv"},
-      {12, "planes"}, {13, "rgb32_be"}, {15, "rgb24_be"}, {16, "rgba32"}, {17, "yuva420"}};
+      {12, "planes"}, {13, "rgb32_be"}, {15, "rgb24_be"}, {16, "rgba32"}, {17, "yuva420"},
+      {18, "nv21"}, {19, "p010"}, {20, "i010"}, {21, "ar30"}};
   const bool rgb_source = source <= 5 || source == 13 || source == 15;
   const std::string tgt = rgb_source && target == COLOR_FORMAT_I420 ? "yuv420" : names.at(target);
   return names.at(source) + "_to_" + tgt;
@@ -161,7 +170,7 @@ TEST(Registry, EveryPairResolvesToTheExportedFunctionOfItsName) {
       ++pairs;
     }
   }
-  EXPECT_EQ(pairs, 7 * 5 + 10 + 9 + 1 + 4 + 9 + 3);
+  EXPECT_EQ(pairs, 7 * 5 + 10 + 9 + 7 + 4 + 9 + 3 + 6 + 7 + 7);
   dlclose(lib);
 }
 
@@ -197,6 +206,14 @@ TEST(Registry, EverySourceConvertsAGreyPictureThroughTheRegistry) {
       case COLOR_FORMAT_RGB8:
         std::memset(src.data(), 7, src.size());
         break;
+      case COLOR_FORMAT_P010: case COLOR_FORMAT_I010: {
+        // 16-bit samples: luma 4 x 126, chroma 512; P010 holds them in the high 10 bits.
+        pitch = 2 * kW;
+        const int32_t shift = source == COLOR_FORMAT_P010 ? 6 : 0;
+        const uint16_t luma = static_cast<uint16_t>(504 << shift), chroma = static_cast<uint16_t>(512 << shift);
+        for (size_t i = 0; i + 1 < src.size(); i += 2) std::memcpy(&src[i], i < 2 * kW * kH ? &luma : &chroma, 2);
+        break;
+      }
       default:  // YUV sources: luma then chroma, whatever the layout
         std::memset(src.data(), 126, kW * kH);
         std::memset(src.data() + kW * kH, 128, src.size() - kW * kH);

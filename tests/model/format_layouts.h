@@ -9,11 +9,14 @@
 
 namespace ckmodel {
 
-enum class Layout { kPacked, kI420, kYv12, kPaddedUv, kNv12, kPlanes, kYuva420 };
+// kNv12: luma, then one interleaved chroma plane of the luma pitch (NV12, NV21, and P010
+// with 2-byte samples); kI010: luma, then U and V planes of (h + 1) / 2 rows of half
+// the luma pitch, 2-byte samples.
+enum class Layout { kPacked, kI420, kYv12, kPaddedUv, kNv12, kPlanes, kYuva420, kI010 };
 
 struct FormatLayout {
   Layout layout;
-  int32_t bpp;  // bytes per pixel of a packed surface; 1 (the luma plane) otherwise
+  int32_t bpp;  // bytes per pixel of a packed surface; bytes per sample otherwise
   bool rgb;
   bool known;   // false for ids that name no layout
 };
@@ -24,6 +27,7 @@ constexpr FormatLayout layout_of(ColorFormatId id) noexcept {
     case COLOR_FORMAT_BGR32:
     case COLOR_FORMAT_RGB32_BE:
     case COLOR_FORMAT_RGBA32:
+    case COLOR_FORMAT_AR30:
       return {Layout::kPacked, 4, true, true};
     case COLOR_FORMAT_RGB24:
     case COLOR_FORMAT_RGB24_BE:
@@ -41,7 +45,12 @@ constexpr FormatLayout layout_of(ColorFormatId id) noexcept {
     case COLOR_FORMAT_YV12:
       return {Layout::kYv12, 1, false, true};
     case COLOR_FORMAT_NV12:
+    case COLOR_FORMAT_NV21:
       return {Layout::kNv12, 1, false, true};
+    case COLOR_FORMAT_P010:
+      return {Layout::kNv12, 2, false, true};
+    case COLOR_FORMAT_I010:
+      return {Layout::kI010, 2, false, true};
     case COLOR_FORMAT_PADDED_UV:
       return {Layout::kPaddedUv, 1, false, true};
     case COLOR_FORMAT_PLANES:

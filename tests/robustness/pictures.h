@@ -64,8 +64,12 @@ inline std::vector<PlaneRect> rect_planes(Layout layout, int32_t bpp, int32_t h,
   const ptrdiff_t plane = static_cast<ptrdiff_t>(h) * p;
   const int32_t cx = x / 2, cy = y / 2;
   const int32_t cw = (x + dx - 1) / 2 - cx + 1, ch = (y + dy - 1) / 2 - cy + 1;
+  const int32_t sb = layout == Layout::kPacked ? 1 : bpp;  // bytes a YUV sample
   auto luma = [&](int32_t buffer, ptrdiff_t at) {
-    return PlaneRect{buffer, at + static_cast<ptrdiff_t>(y) * p + x, p, dy, dx, 1, false};
+    return PlaneRect{buffer,  at + static_cast<ptrdiff_t>(y) * p + static_cast<ptrdiff_t>(x) * sb,
+                     p,       dy,
+                     dx * sb, sb,
+                     false};
   };
   auto chroma = [&](int32_t buffer, ptrdiff_t at, ptrdiff_t pitch, int32_t bytes = 1) {
     return PlaneRect{
@@ -90,7 +94,12 @@ inline std::vector<PlaneRect> rect_planes(Layout layout, int32_t bpp, int32_t h,
       return {luma(0, 0), chroma(0, u, p), chroma(0, u + (p >> 1), p)};
     }
     case Layout::kNv12:
-      return {luma(0, 0), chroma(0, plane, p, 2)};
+      return {luma(0, 0), chroma(0, plane, p, 2 * sb)};
+    case Layout::kI010: {
+      const ptrdiff_t u_rows = (static_cast<ptrdiff_t>(h) + 1) / 2;
+      return {luma(0, 0), chroma(0, plane, p / 2, 2),
+              chroma(0, plane + u_rows * (p / 2), p / 2, 2)};
+    }
     case Layout::kPlanes:
       return {luma(0, 0), chroma(1, 0, cp), chroma(2, 0, cp)};
   }

@@ -58,9 +58,10 @@ class Surface {
 
   // The memory equals the model's conversion of src into the last window, byte for
   // byte, and the guards around it are intact.
-  ::testing::AssertionResult matches_model(PixelFormat f, bool hue, const PlanarSource& src) const {
+  ::testing::AssertionResult matches_model(PixelFormat f, bool hue, const PlanarSource& src,
+                                           YuvSourceKind source = SRC_PLANAR8) const {
     std::vector<uint8_t> want(pixels().size(), Guarded::kSentinel);
-    model::convert_frame(f, hue, window_, src, want);
+    model::convert_frame(f, hue, window_, src, want, source);
     if (!mem_.guards_intact()) return ::testing::AssertionFailure() << "guard bytes overwritten";
     const std::vector<uint8_t> got = pixels();
     for (size_t i = 0; i < got.size(); ++i) {
@@ -79,6 +80,33 @@ class Surface {
   Guarded mem_;
   SurfaceWindow window_{};
 };
+
+// S and D of one axis for class c, S at most s_max.
+inline std::pair<int32_t, int32_t> axis(Rng& rng, ScaleClass c, int32_t s_max) {
+  switch (c) {
+    case SCALE_SHRINK: {
+      const int32_t s = rng.uniform(2, s_max);
+      return {s, rng.uniform(1, s - 1)};
+    }
+    case SCALE_COPY: {
+      const int32_t s = rng.uniform(1, s_max);
+      return {s, s};
+    }
+    case SCALE_GROW: {
+      const int32_t s = rng.uniform(2, s_max);
+      return {s, rng.uniform(s + 1, 2 * s - 1)};
+    }
+    case SCALE_DOUBLE: {
+      const int32_t s = rng.uniform(1, s_max);
+      return {s, 2 * s};
+    }
+    case SCALE_GROW_WIDE: {
+      const int32_t s = rng.uniform(1, s_max / 2 + 1);
+      return {s, rng.uniform(2 * s + 1, 5 * s + 4)};
+    }
+  }
+  return {};
+}
 
 using PlanarEntry = int32_t (*)(SurfaceWindow, PlanarSource);
 inline PlanarEntry planes_entry(PixelFormat f) {

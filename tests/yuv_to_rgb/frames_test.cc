@@ -8,33 +8,6 @@
 namespace yuvtest {
 namespace {
 
-// S and D of one axis for class c.
-std::pair<int32_t, int32_t> axis(Rng& rng, ScaleClass c, int32_t s_max) {
-  switch (c) {
-    case SCALE_SHRINK: {
-      const int32_t s = rng.uniform(2, s_max);
-      return {s, rng.uniform(1, s - 1)};
-    }
-    case SCALE_COPY: {
-      const int32_t s = rng.uniform(1, s_max);
-      return {s, s};
-    }
-    case SCALE_GROW: {
-      const int32_t s = rng.uniform(2, s_max);
-      return {s, rng.uniform(s + 1, 2 * s - 1)};
-    }
-    case SCALE_DOUBLE: {
-      const int32_t s = rng.uniform(1, s_max);
-      return {s, 2 * s};
-    }
-    case SCALE_GROW_WIDE: {
-      const int32_t s = rng.uniform(1, s_max / 2 + 1);
-      return {s, rng.uniform(2 * s + 1, 5 * s + 4)};
-    }
-  }
-  return {};
-}
-
 TEST(Frames, EntryFunctionsMatchTheModel) {
   ScopedPalette palette;
   const uint32_t seed = base_seed();

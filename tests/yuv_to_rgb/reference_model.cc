@@ -3,6 +3,7 @@
 #include "reference_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -17,6 +18,7 @@ int32_t bytes_of(PixelFormat f) {
   switch (f) {
     case FMT_RGB32:
     case FMT_BGR32:
+    case FMT_AR30:
       return 4;
     case FMT_RGB24:
       return 3;
@@ -110,6 +112,8 @@ Channels unpack(PixelFormat f, uint32_t w) {
       return {(w >> 11) & 31, (w >> 5) & 63, w & 31};
     case FMT_RGB555:
       return {(w >> 10) & 31, (w >> 5) & 31, w & 31};
+    case FMT_AR30:
+      return {(w >> 20) & 1023, (w >> 10) & 1023, w & 1023};
     default:
       std::abort();
   }
@@ -126,23 +130,70 @@ uint32_t pack(PixelFormat f, Channels c) {
       return c.r << 11 | c.g << 5 | c.b;
     case FMT_RGB555:
       return c.r << 10 | c.g << 5 | c.b;
+    case FMT_AR30:
+      return 3u << 30 | c.r << 20 | c.g << 10 | c.b;
     default:
       std::abort();
   }
 }
 
+bool is_deep(YuvSourceKind s) { return s == SRC_P010 || s == SRC_I010; }
+bool is_interleaved(YuvSourceKind s) { return s == SRC_NV12 || s == SRC_NV21 || s == SRC_P010; }
+
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// floor(a / 2^8) for any sign of a.
+int64_t floor_step(int64_t a) { return a >= 0 ? a / 256 : -((-a + 255) / 256); }
+
 }  // namespace
+
+uint32_t luma_value(YuvSourceKind source, const uint8_t* row, int64_t k) {
+  switch (source) {
+    case SRC_P010:
+      return le16(row + 2 * k) >> 6;
+    case SRC_I010:
+      return std::min<uint32_t>(le16(row + 2 * k), 1023);
+    default:
+      return row[k];
+  }
+}
+
+uint32_t chroma_value(YuvSourceKind source, const uint8_t* p, int64_t c) {
+  switch (source) {
+    case SRC_NV12:
+    case SRC_NV21:
+      return p[2 * c];
+    case SRC_P010:
+      return le16(p + 4 * c) >> 6;
+    case SRC_I010:
+      return std::min<uint32_t>(le16(p + 2 * c), 1023);
+    default:
+      return p[c];
+  }
+}
 
 uint32_t sample_pixel(PixelFormat f, bool hue, ScaleClass c, const Rows& in, int32_t row,
                       int32_t k) {
-  const uint8_t y = (row == 0 ? in.y0 : in.y1)[k];
+  const uint32_t y = luma_value(in.source, row == 0 ? in.y0 : in.y1, k);
   const int32_t ci = (k + in.phase) / 2;
-  const uint8_t u = in.u[ci];
-  const uint8_t v = in.v[ci];
-  const int32_t l = luma_to_rgb[y];
-  const int32_t red = l + r_from_v[v] + (hue ? r_from_u_hue[u] : 0);
-  const int32_t green = l + g_from_u[u] + g_from_v[v];
-  const int32_t blue = l + b_from_u[u] + (hue ? b_from_v_hue[v] : 0);
+  const uint32_t u = chroma_value(in.source, in.u, ci);
+  const uint32_t v = chroma_value(in.source, in.v, ci);
+  // 10-bit sources: sums in 1/256 of an 8-bit step from the 10-bit tables, rounded
+  // once with the output's bias. 8-bit sources: whole steps.
+  const bool deep = is_deep(in.source);
+  const DeepYuvRgbTables& t10 = default_tables().yuv_rgb_deep;
+  const int64_t l = deep ? t10.luma_to_rgb[y] : luma_to_rgb[y];
+  const int64_t red = l + (deep ? t10.r_from_v[v] + (hue ? t10.r_from_u_hue[u] : 0)
+                                : r_from_v[v] + (hue ? r_from_u_hue[u] : 0));
+  const int64_t green = l + (deep ? t10.g_from_u[u] + t10.g_from_v[v] : g_from_u[u] + g_from_v[v]);
+  const int64_t blue = l + (deep ? t10.b_from_u[u] + (hue ? t10.b_from_v_hue[v] : 0)
+                                 : b_from_u[u] + (hue ? b_from_v_hue[v] : 0));
+  // The whole 8-bit step of a sum plus a bias in 8-bit steps (and, for the 8-bit
+  // layouts of a 10-bit source, plus half a step).
+  auto step = [&](int64_t sum, int32_t bias) {
+    return int32_t(deep ? floor_step(sum + 256 * bias) : sum + bias);
+  };
+  const int32_t half = deep ? 128 : 0;
 
   // 0 rounding, 1 dither high, 2 dither low.
   int32_t bias = 0;
@@ -155,21 +206,34 @@ uint32_t sample_pixel(PixelFormat f, bool hue, ScaleClass c, const Rows& in, int
   switch (f) {
     case FMT_RGB32:
     case FMT_BGR32:
-    case FMT_RGB24:
-      return pack(f,
-                  {uint32_t(clamp255(red)), uint32_t(clamp255(green)), uint32_t(clamp255(blue))});
+    case FMT_RGB24: {
+      auto ch = [&](int64_t sum) {
+        return uint32_t(clamp255(deep ? step(sum + half, 0) : step(sum, 0)));
+      };
+      return pack(f, {ch(red), ch(green), ch(blue)});
+    }
     case FMT_RGB565:
     case FMT_RGB555: {
       const int32_t b5 = bias == 0 ? 4 : bias == 1 ? 6 : 2;
       const int32_t b6 = bias == 0 ? 2 : bias == 1 ? 3 : 1;
-      const uint32_t gf = f == FMT_RGB565 ? clamp255(green + b6) >> 2 : clamp255(green + b5) >> 3;
-      return pack(f, {uint32_t(clamp255(red + b5) >> 3), gf, uint32_t(clamp255(blue + b5) >> 3)});
+      const uint32_t gf =
+          f == FMT_RGB565 ? clamp255(step(green, b6)) >> 2 : clamp255(step(green, b5)) >> 3;
+      return pack(
+          f, {uint32_t(clamp255(step(red, b5)) >> 3), gf, uint32_t(clamp255(step(blue, b5)) >> 3)});
     }
     case FMT_RGB8: {
       const int32_t d = bias == 0 ? 8 : bias == 1 ? 12 : 4;
-      const int32_t cell = (clamp255(red + d) / 16) * 256 + (clamp255(green + d) / 16) * 16 +
-                           clamp255(blue + d) / 16;
+      const int32_t cell = (clamp255(step(red, d)) / 16) * 256 +
+                           (clamp255(step(green, d)) / 16) * 16 + clamp255(step(blue, d)) / 16;
       return inverse_color_map[cell];
+    }
+    case FMT_AR30: {
+      // 0..255 steps onto 0..1023, rounded to nearest once.
+      auto ch = [](int64_t sum) {
+        const double exact = double(std::clamp<int64_t>(sum, 0, 255 * 256)) * 1023.0 / (255 * 256);
+        return uint32_t(std::floor(exact + 0.5));
+      };
+      return pack(f, {ch(red), ch(green), ch(blue)});
     }
     default:
       std::abort();
@@ -265,7 +329,9 @@ std::vector<uint8_t> between_rows(PixelFormat f, ScaleClass c, const std::vector
 }
 
 void convert_frame(PixelFormat f, bool hue, const SurfaceWindow& dst, const PlanarSource& src,
-                   std::vector<uint8_t>& surface) {
+                   std::vector<uint8_t>& surface, YuvSourceKind source) {
+  const int64_t sample = is_deep(source) ? 2 : 1;  // bytes a sample
+  const int64_t chroma_sample = is_interleaved(source) ? 2 * sample : sample;
   const ScaleClass across = classify_scale(dst.dx, src.dx);
   const ScaleClass down = classify_scale(dst.dy, src.dy);
   const int32_t n = bytes_of(f);
@@ -288,12 +354,20 @@ void convert_frame(PixelFormat f, bool hue, const SurfaceWindow& dst, const Plan
     const int64_t luma_row = src.y + k;
     const int64_t chroma_row = luma_row / 2;
     const int64_t first_chroma = src.y / 2;
-    const uint8_t* y = src.luma + luma_row * src.luma_pitch + src.x;
-    const uint8_t* u = src.u + chroma_row * src.u_pitch + src.x / 2;
-    const uint8_t* v =
-        src.v + first_chroma * src.v_pitch + (chroma_row - first_chroma) * src.u_pitch + src.x / 2;
+    const uint8_t* y = src.luma + luma_row * src.luma_pitch + src.x * sample;
+    const int64_t column = (src.x / 2) * chroma_sample;
+    const uint8_t* u = src.u + chroma_row * src.u_pitch + column;
+    const uint8_t* v = nullptr;
+    if (!is_interleaved(source)) {
+      v = src.v + first_chroma * src.v_pitch + (chroma_row - first_chroma) * src.u_pitch + column;
+    } else if (source == SRC_NV21) {  // V first in each pair
+      v = u;
+      u = v + sample;
+    } else {
+      v = u + sample;
+    }
     const Output out =
-        convert(f, hue, across, Rows{y, y, u, v, src.x % 2, src.dx}, dst.dx, nullptr);
+        convert(f, hue, across, Rows{y, y, u, v, src.x % 2, src.dx, source}, dst.dx, nullptr);
     return shown[k] = second_of_pair(r, k) ? out.row1 : out.row0;
   };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "yuv_to_rgb/sources.h"
 
 namespace model {
 
@@ -25,7 +26,8 @@ std::vector<int64_t> position_list(ScaleClass c, int32_t d, int32_t s, bool odd_
 // The row list of a vertical class (with the two-row and one-row rules).
 std::vector<int64_t> row_list(ScaleClass c, int32_t dy, int32_t sy, int32_t src_y);
 
-// Source of one converter call.
+// Source of one converter call. u and v point at chroma sample 0 of the row: for the
+// interleaved layouts, two pointers into the one chroma row.
 struct Rows {
   const uint8_t* y0;
   const uint8_t* y1;
@@ -33,7 +35,12 @@ struct Rows {
   const uint8_t* v;
   int32_t phase;
   int32_t s;
+  ck::YuvSourceKind source = ck::SRC_PLANAR8;
 };
+
+// Sample values from their definitions: luma sample k of a row, chroma sample c.
+uint32_t luma_value(ck::YuvSourceKind source, const uint8_t* row, int64_t k);
+uint32_t chroma_value(ck::YuvSourceKind source, const uint8_t* p, int64_t c);
 
 // A stored pixel as an unsigned word (the 24-bit layout as 0x00RRGGBB, the 8-bit one
 // as the slot), with its byte serialisation.
@@ -59,8 +66,9 @@ std::vector<uint8_t> between_rows(PixelFormat f, ScaleClass c, const std::vector
 // A whole conversion: writes the expected destination rectangle into `surface`, the
 // memory of the destination surface (dst describes it; its base is ignored and
 // surface[0] is the lowest address). The source is three planes with a rectangle;
-// both chroma planes step with u_pitch, v_pitch only locates the first V row.
+// both chroma planes step with u_pitch, v_pitch only locates the first V row. For the
+// interleaved layouts u and u_pitch are the one chroma plane (pitches in bytes).
 void convert_frame(PixelFormat f, bool hue, const SurfaceWindow& dst, const PlanarSource& src,
-                   std::vector<uint8_t>& surface);
+                   std::vector<uint8_t>& surface, ck::YuvSourceKind source = ck::SRC_PLANAR8);
 
 }  // namespace model
