@@ -206,6 +206,12 @@ int run_convert(ConvertOptions& o) {
                                               yuv_input ? src->height : plan.height, &note);
   if (!note.empty() && yuv_input)
     std::fprintf(stderr, "chromakit: %s: note: %s\n", o.input.c_str(), note.c_str());
+  if (!src->color.transfer.empty()) {
+    std::fprintf(stderr,
+                 "chromakit: %s: note: HDR video (%s transfer): code values are converted as "
+                 "they are, not tone-mapped\n",
+                 o.input.c_str(), src->color.transfer.c_str());
+  }
   // 8-bit pixels need known colours: install a palette (the cube unless told otherwise).
   ToolPalette palette;
   const bool eight_bit =

@@ -28,6 +28,10 @@ const std::vector<FormatInfo> kFormats = {
     {COLOR_FORMAT_RGB24_BE, "rgb24_be", true, 3, "bytes R G B"},
     {COLOR_FORMAT_RGBA32, "rgba32", true, 4, "bytes B G R A"},
     {COLOR_FORMAT_YUVA420, "yuva420", false, 0, "I420, then a full-size alpha plane"},
+    {COLOR_FORMAT_NV21, "nv21", false, 0, "Y, then interleaved V U"},
+    {COLOR_FORMAT_P010, "p010", false, 0, "16-bit LE samples, value in the high 10 bits: Y, then U V"},
+    {COLOR_FORMAT_I010, "i010", false, 0, "16-bit LE samples, value in the low 10 bits: Y, U, V"},
+    {COLOR_FORMAT_AR30, "ar30", true, 4, "32-bit 2-10-10-10, alpha 3, B in the low bits"},
 };
 
 int32_t align4(int64_t v) { return static_cast<int32_t>((v + 3) & ~int64_t{3}); }
@@ -97,6 +101,24 @@ Layout make_layout(ColorFormatId format, int32_t width, int32_t height,
     l.pitch = sw * 2;  // sw is even, so a multiple of 4
     l.mem_bytes = int64_t{l.pitch} * sh;
     l.planes.push_back(plane(0, l.pitch, sw * 2, sh, 0, cw * 4, cw * 4, height, 4, 2, 1));
+  } else if (format == COLOR_FORMAT_P010 || format == COLOR_FORMAT_I010) {
+    // 2 bytes a sample: luma rows of 2 sw bytes, then P010's rows of U V pairs with the
+    // luma pitch, or I010's U and V planes of half the luma pitch.
+    const int32_t p = align4(int64_t{sw} * 2);
+    l.pitch = p;
+    const int64_t luma_mem = int64_t{p} * sh;
+    l.planes.push_back(plane(0, p, sw * 2, sh, 0, width * 2, width * 2, height, 2, 1, 1));
+    if (format == COLOR_FORMAT_P010) {
+      l.planes.push_back(plane(luma_mem, p, cw * 4, ch, luma_file * 2, cw * 4, cw * 4, ch, 4, 2, 2));
+      l.mem_bytes = luma_mem + int64_t{p} * ch;
+    } else {
+      const int64_t chroma_file = int64_t{cw} * ch * 2;
+      const int64_t v_mem = luma_mem + int64_t{p / 2} * ch;
+      l.planes.push_back(plane(luma_mem, p / 2, cw * 2, ch, luma_file * 2, cw * 2, cw * 2, ch, 2, 2, 2));
+      l.planes.push_back(
+          plane(v_mem, p / 2, cw * 2, ch, luma_file * 2 + chroma_file, cw * 2, cw * 2, ch, 2, 2, 2));
+      l.mem_bytes = v_mem + int64_t{p / 2} * ch;
+    }
   } else {
     const int32_t p = align4(sw);
     l.pitch = p;
@@ -119,7 +141,7 @@ Layout make_layout(ColorFormatId format, int32_t width, int32_t height,
       l.planes.push_back(plane(luma_mem + luma_mem / 4, p / 2, cw, ch, luma_file + chroma_file, cw,
                                cw, ch, 1, 2, 2));
       l.mem_bytes = luma_mem + luma_mem / 2;
-    } else if (format == COLOR_FORMAT_NV12) {
+    } else if (format == COLOR_FORMAT_NV12 || format == COLOR_FORMAT_NV21) {
       l.planes.push_back(plane(luma_mem, p, cw * 2, ch, luma_file, cw * 2, cw * 2, ch, 2, 2, 2));
       l.mem_bytes = luma_mem + int64_t{p} * ch;
     } else {  // COLOR_FORMAT_PADDED_UV

@@ -25,7 +25,7 @@ bool is_rgb(ColorFormatId id) {
 // (yv12_to_i420, nv12_to_i420).
 bool converter_adjusts(ColorFormatId source, ColorFormatId target) {
   if (is_rgb(source)) return false;
-  if (source == COLOR_FORMAT_NV12) return false;
+  if (source == COLOR_FORMAT_NV12 && target == COLOR_FORMAT_I420) return false;
   if (source == COLOR_FORMAT_YV12 && target == COLOR_FORMAT_I420) return false;
   return true;
 }

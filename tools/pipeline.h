@@ -34,6 +34,7 @@ struct Request {
 struct ColorDescription {
   std::string matrix;       // "bt601", "bt709", "bt2020" ...; empty when the input is silent
   bool full_range = false;  // full range (0..255) rather than studio range
+  std::string transfer;     // "PQ" or "HLG" for HDR video (not tone-mapped); empty otherwise
 };
 
 // The colour space conversions run in: an H.273 matrix id and range (CK_MATRIX_...,

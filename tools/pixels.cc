@@ -62,6 +62,13 @@ RgbImage frame_to_rgb(const Frame& frame, const ToolPalette& palette) {
           o[0] = c & 255, o[1] = (c >> 8) & 255, o[2] = (c >> 16) & 255;
           break;
         }
+        case COLOR_FORMAT_AR30: {
+          // 10 bits a channel onto 8, rounded to nearest.
+          const uint32_t w = p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+          auto eight = [](uint32_t v) { return static_cast<uint8_t>((v * 255 + 511) / 1023); };
+          o[0] = eight((w >> 20) & 1023), o[1] = eight((w >> 10) & 1023), o[2] = eight(w & 1023);
+          break;
+        }
         default:
           break;
       }
@@ -105,6 +112,12 @@ Frame rgb_to_frame(const RgbImage& image, ColorFormatId format) {
         case COLOR_FORMAT_RGB555: {
           const uint32_t w = (r >> 3) << 10 | (g >> 3) << 5 | bl >> 3;
           p[0] = w & 255, p[1] = w >> 8;
+          break;
+        }
+        case COLOR_FORMAT_AR30: {
+          auto ten = [](uint32_t v) { return (v * 1023 + 127) / 255; };
+          const uint32_t w = 3u << 30 | ten(r) << 20 | ten(g) << 10 | ten(bl);
+          p[0] = w & 255, p[1] = (w >> 8) & 255, p[2] = (w >> 16) & 255, p[3] = w >> 24;
           break;
         }
         default:

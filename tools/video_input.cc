@@ -68,6 +68,14 @@ std::string matrix_name(AVColorSpace space) {
   }
 }
 
+// The HDR transfer functions by name; empty for the others. The library converts code
+// values as they are: HDR pictures are not tone-mapped.
+std::string hdr_transfer(int trc) {
+  if (trc == AVCOL_TRC_SMPTE2084) return "PQ";
+  if (trc == AVCOL_TRC_ARIB_STD_B67) return "HLG";
+  return "";
+}
+
 bool full_range(const AVCodecParameters& p) {
   return p.color_range == AVCOL_RANGE_JPEG || p.format == AV_PIX_FMT_YUVJ420P;
 }
@@ -80,6 +88,12 @@ int32_t library_format(int pix_fmt) {
       return COLOR_FORMAT_I420;
     case AV_PIX_FMT_NV12:
       return COLOR_FORMAT_NV12;
+    case AV_PIX_FMT_NV21:
+      return COLOR_FORMAT_NV21;
+    case AV_PIX_FMT_P010LE:
+      return COLOR_FORMAT_P010;
+    case AV_PIX_FMT_YUV420P10LE:
+      return COLOR_FORMAT_I010;
     default:
       return -1;
   }
@@ -92,7 +106,8 @@ std::string pix_fmt_name(int pix_fmt) {
 
 [[noreturn]] void refuse_format(const std::string& path, int pix_fmt) {
   throw ToolError(path, "decoded pixel format " + pix_fmt_name(pix_fmt) +
-                            " is not supported (8-bit 4:2:0 only: yuv420p, yuvj420p or nv12)");
+                            " is not supported (4:2:0 only: yuv420p, yuvj420p, nv12, nv21, "
+                            "p010le or yuv420p10le)");
 }
 
 class VideoSource : public FrameSource {
@@ -144,6 +159,7 @@ class VideoSource : public FrameSource {
     }
     color.matrix = matrix_name(par.color_space);
     color.full_range = full_range(par);
+    color.transfer = hdr_transfer(par.color_trc);
     Y4mHeader h;
     h.width = width;
     h.height = height;
@@ -332,10 +348,14 @@ void print_video_info(const std::string& path) {
                   rate_text(rate).c_str(), pix_fmt_name(p.format).c_str(),
                   matrix.empty() ? "unspecified" : matrix.c_str(), range);
       if (st->nb_frames > 0) std::printf(", %lld frames", static_cast<long long>(st->nb_frames));
-      std::printf(library_format(p.format) >= 0 ? "; read as %s\n" : "; %s\n",
-                  library_format(p.format) == COLOR_FORMAT_NV12 ? "nv12"
-                  : library_format(p.format) >= 0               ? "i420"
-                                                                : "not readable (pixel format)");
+      const std::string transfer = hdr_transfer(p.color_trc);
+      if (!transfer.empty()) {
+        std::printf(", transfer %s (HDR: converted as code values, not tone-mapped)",
+                    transfer.c_str());
+      }
+      const int32_t readable = library_format(p.format);
+      std::printf(readable >= 0 ? "; read as %s\n" : "; %s\n",
+                  readable >= 0 ? format_name(readable).c_str() : "not readable (pixel format)");
     } else if (p.codec_type == AVMEDIA_TYPE_AUDIO) {
       std::printf(", %d Hz, %d channel%s\n", p.sample_rate, p.ch_layout.nb_channels,
                   p.ch_layout.nb_channels == 1 ? "" : "s");

@@ -255,6 +255,7 @@ struct ClipOptions {
   int rate = 10;
   bool audio_only = false;
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+  AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
 
 // Encodes `frames` frames of clip_frame (or writes one silent audio stream only).
@@ -292,6 +293,7 @@ void make_clip(const std::string& file, const ClipOptions& o) {
     enc->time_base = {1, o.rate};
     enc->framerate = {o.rate, 1};
     enc->colorspace = o.matrix;
+    enc->color_trc = o.transfer;
     enc->color_range = AVCOL_RANGE_MPEG;
     enc->gop_size = 4;
     if (o.codec == AV_CODEC_ID_MPEG4) enc->bit_rate = 2000000;
@@ -318,6 +320,23 @@ void make_clip(const std::string& file, const ClipOptions& o) {
       const auto pixels = clip_frame(o.width, o.height, f);
       const int32_t cw = (o.width + 1) / 2, ch = (o.height + 1) / 2;
       const bool full_chroma = o.pix_fmt == AV_PIX_FMT_YUV444P;
+      if (o.pix_fmt == AV_PIX_FMT_YUV420P10LE) {
+        // 10-bit planes: each 8-bit sample v as the code 4 v.
+        auto put = [&](int p, int32_t x, int32_t y, uint8_t v) {
+          const uint16_t code = static_cast<uint16_t>(4 * v);
+          std::memcpy(frame->data[p] + y * frame->linesize[p] + 2 * x, &code, 2);
+        };
+        for (int32_t y = 0; y < o.height; ++y)
+          for (int32_t x = 0; x < o.width; ++x) put(0, x, y, pixels[size_t(y) * o.width + x]);
+        for (int p = 1; p <= 2; ++p)
+          for (int32_t y = 0; y < ch; ++y)
+            for (int32_t x = 0; x < cw; ++x)
+              put(p, x, y, pixels[size_t(o.width) * o.height + (p - 1) * size_t(cw) * ch + size_t(y) * cw + x]);
+        frame->pts = f;
+        ASSERT_GE(avcodec_send_frame(enc, frame), 0);
+        drain();
+        continue;
+      }
       for (int32_t y = 0; y < o.height; ++y) {
         std::memcpy(frame->data[0] + y * frame->linesize[0], &pixels[size_t(y) * o.width], o.width);
         for (int p = 1; p <= 2; ++p) {
@@ -460,6 +479,43 @@ TEST_F(MediaTest, InfoShowsStreamsAndColours) {
   for (const char* part : {"Matroska", "stream 0: video, ffv1, 48x32", "10 fps (10/1)", "yuv420p",
                            "matrix bt709", "range limited", "read as i420"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+// A 10-bit clip (HEVC Main 10 and AV1 decode to this layout): read as I010, shown by
+// info with its HDR transfer, and converted frame by frame with the library's
+// i010_to_rgb24, with a note that HDR is not tone-mapped.
+TEST_F(MediaTest, TenBitClipsConvertStraightToRgb) {
+  make_clip(path("clip10.mkv"),
+            {.pix_fmt = AV_PIX_FMT_YUV420P10LE, .frames = 3, .transfer = AVCOL_TRC_SMPTE2084});
+  const Result info = run({"info", path("clip10.mkv")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char* part : {"yuv420p10le", "transfer PQ", "not tone-mapped", "read as i010"})
+    EXPECT_NE(info.out.find(part), std::string::npos) << part << "\n" << info.out;
+
+  const Result r = run({"convert", path("clip10.mkv"), path("t-%d.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("not tone-mapped"), std::string::npos) << r.err;
+  ConverterFn fn = tool::lib::find_converter(COLOR_FORMAT_I010, COLOR_FORMAT_RGB24);
+  ASSERT_NE(fn, nullptr);
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    const auto pixels = clip_frame(48, 32, f);
+    std::vector<uint8_t> i010(pixels.size() * 2);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint16_t code = static_cast<uint16_t>(4 * pixels[i]);
+      std::memcpy(&i010[2 * i], &code, 2);
+    }
+    const SurfaceWindow src{i010.data(), 48, 32, 96, 0, 0, 48, 32};
+    std::vector<uint8_t> rgb(48 * 3 * 32);
+    const SurfaceWindow dst{rgb.data(), 48, 32, 48 * 3, 0, 0, 48, 32};
+    ASSERT_EQ(tool::lib::run_converter(fn, dst, src), 0);
+    const tool::RgbImage png = read_png_rgb(path("t-" + std::to_string(f + 1) + ".png"));
+    ASSERT_EQ(png.width, 48);
+    for (size_t i = 0; i < rgb.size(); i += 3) {  // rgb24 is B G R in memory
+      ASSERT_EQ(png.rgb[i], rgb[i + 2]) << i;
+      ASSERT_EQ(png.rgb[i + 2], rgb[i]) << i;
+    }
+  }
 }
 
 TEST_F(MediaTest, BadClipsAreRefusedWithoutOutput) {
