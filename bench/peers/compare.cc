@@ -107,6 +107,66 @@ const Nv12Frame& nv12_frame(int w, int h) {
   return *slot;
 }
 
+// 10-bit frames from the I420 frame's samples (v -> 4 v + v / 64, spreading 0..255
+// over 0..1023): P010 (luma, then U V pairs, the value in the high 10 bits of each
+// 16-bit sample, one pitch of 2 w bytes) and I010 (three planes, the value in the low
+// 10 bits, chroma pitch half the luma pitch). Both in the one-buffer layouts of the
+// library's entries.
+struct DeepFrame {
+  int w = 0, h = 0, pitch = 0;  // pitch in bytes
+  Buffer buf;
+  const uint16_t* y() const { return reinterpret_cast<const uint16_t*>(buf.data()); }
+  const uint16_t* chroma() const {
+    return reinterpret_cast<const uint16_t*>(buf.data() + static_cast<size_t>(h) * pitch);
+  }
+  // I010 only: the V plane after the (h + 1) / 2 rows of U.
+  const uint16_t* v() const {
+    return chroma() + static_cast<size_t>((h + 1) / 2) * (pitch / 2) / 2;
+  }
+  SurfaceWindow window() const { return whole_window(buf.data(), w, h, pitch); }
+};
+
+const DeepFrame& deep_frame(int w, int h, bool p010) {
+  static std::map<std::tuple<int, int, bool>, std::unique_ptr<DeepFrame>> cache;
+  auto& slot = cache[{w, h, p010}];
+  if (!slot) {
+    const I420Frame& src = i420_frame(w, h);
+    auto f = std::make_unique<DeepFrame>();
+    f->w = w;
+    f->h = h;
+    f->pitch = (2 * w + 3) / 4 * 4;
+    const int ch = (h + 1) / 2, cw = (w + 1) / 2;
+    f->buf = Buffer(static_cast<size_t>(h + ch) * f->pitch);
+    const int shift = p010 ? 6 : 0;
+    auto put = [&](uint8_t* at, uint8_t v8) {
+      const uint16_t v = static_cast<uint16_t>((v8 * 4 + v8 / 64) << shift);
+      std::memcpy(at, &v, 2);
+    };
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        put(f->buf.data() + static_cast<size_t>(r) * f->pitch + 2 * c,
+            src.y()[static_cast<size_t>(r) * src.layout.pitch + c]);
+    uint8_t* chroma = f->buf.data() + static_cast<size_t>(h) * f->pitch;
+    const int cp = src.layout.chroma_pitch();
+    for (int r = 0; r < ch; ++r) {
+      for (int c = 0; c < cw; ++c) {
+        const uint8_t u = src.u()[static_cast<size_t>(r) * cp + c];
+        const uint8_t v = src.v()[static_cast<size_t>(r) * cp + c];
+        if (p010) {
+          put(chroma + static_cast<size_t>(r) * f->pitch + 4 * c, u);
+          put(chroma + static_cast<size_t>(r) * f->pitch + 4 * c + 2, v);
+        } else {
+          const size_t half = static_cast<size_t>(f->pitch / 2);
+          put(chroma + r * half + 2 * c, u);
+          put(chroma + static_cast<size_t>(ch) * half + r * half + 2 * c, v);
+        }
+      }
+    }
+    slot = std::move(f);
+  }
+  return *slot;
+}
+
 // Packed RGB sources: 32-bit (bytes B G R 0) and 24-bit (B G R), rows padded to 4.
 struct RgbFrame {
   int w = 0, h = 0, pitch = 0;
@@ -612,6 +672,91 @@ void add_nv12_to_i420(int w, int h) {
   add_floor(g, out.bytes);
 }
 
+// The decoder layouts straight into 32-bit RGB (NV12, P010) and 10-bit RGB (I010 into
+// AR30), at 1:1, BT.601 limited range on every side.
+enum class DecoderCase { kNv12Argb, kP010Argb, kI010Ar30 };
+
+void add_decoder_to_rgb(DecoderCase which, int w, int h) {
+  const bool nv12 = which == DecoderCase::kNv12Argb, p010 = which == DecoderCase::kP010Argb;
+  const char* id = nv12 ? "nv12_to_rgb32_1x" : p010 ? "p010_to_rgb32_1x" : "i010_to_ar30_1x";
+  const char* title = nv12 ? "NV12 -> RGB32 1:1" : p010 ? "P010 -> RGB32 1:1" : "I010 -> AR30 1:1";
+  const size_t g = new_group(id, title, w, h, w, h);
+  const int pitch = w * 4;
+  const size_t bytes = static_cast<size_t>(pitch) * h;
+  if (nv12) {
+    add_ours(
+        g, nv12_to_rgb32, "nv12_to_rgb32",
+        [w, h] {
+          const Nv12Frame& f = nv12_frame(w, h);
+          return whole_window(f.buf.data(), w, h, f.pitch);
+        },
+        w, h, pitch, bytes);
+  } else {
+    add_ours(
+        g, p010 ? p010_to_rgb32 : i010_to_ar30, p010 ? "p010_to_rgb32" : "i010_to_ar30",
+        [w, h, p010] { return deep_frame(w, h, p010).window(); }, w, h, pitch, bytes);
+  }
+#if CK_HAVE_LIBYUV
+  const char* yuv_call = nv12 ? "NV12ToARGB" : p010 ? "P010ToARGBMatrix (BT.601)" : "I010ToAR30";
+  add_side(g, "libyuv", yuv_call, [w, h, which, pitch, bytes](benchmark::State& st) {
+    Buffer dst(bytes);
+    if (which == DecoderCase::kNv12Argb) {
+      const Nv12Frame& s = nv12_frame(w, h);
+      timed(st, [&] {
+        return libyuv::NV12ToARGB(s.buf.data(), s.pitch, s.uv(), s.pitch, dst.data(), pitch, w,
+                                  h) == 0;
+      });
+    } else if (which == DecoderCase::kP010Argb) {
+      const DeepFrame& s = deep_frame(w, h, true);
+      timed(st, [&] {
+        return libyuv::P010ToARGBMatrix(s.y(), s.pitch / 2, s.chroma(), s.pitch / 2, dst.data(),
+                                        pitch, &libyuv::kYuvI601Constants, w, h) == 0;
+      });
+    } else {
+      const DeepFrame& s = deep_frame(w, h, false);
+      timed(st, [&] {
+        return libyuv::I010ToAR30(s.y(), s.pitch / 2, s.chroma(), s.pitch / 4, s.v(),
+                                  s.pitch / 4, dst.data(), pitch, w, h) == 0;
+      });
+    }
+  });
+#endif
+#if CK_HAVE_SWSCALE
+  const AVPixelFormat src_fmt = nv12 ? AV_PIX_FMT_NV12 : p010 ? AV_PIX_FMT_P010LE : AV_PIX_FMT_YUV420P10LE;
+  const AVPixelFormat dst_fmt = nv12 || p010 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_X2RGB10LE;
+  const char* sws_call = nv12   ? "NV12 -> BGRA, point"
+                         : p010 ? "P010LE -> BGRA, point"
+                                : "YUV420P10LE -> X2RGB10LE, point";
+  add_side(g, "swscale", sws_call, [w, h, which, src_fmt, dst_fmt, pitch, bytes](benchmark::State& st) {
+    Buffer dst(bytes);
+    SwsPtr c = make_sws(w, h, src_fmt, w, h, dst_fmt, SWS_POINT);
+    if (!c) return st.SkipWithError("no swscale context");
+    const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
+    int src_stride[4] = {0, 0, 0, 0};
+    if (which == DecoderCase::kNv12Argb) {
+      const Nv12Frame& s = nv12_frame(w, h);
+      src[0] = s.buf.data();
+      src[1] = s.uv();
+      src_stride[0] = src_stride[1] = s.pitch;
+    } else {
+      const DeepFrame& s = deep_frame(w, h, which == DecoderCase::kP010Argb);
+      src[0] = s.buf.data();
+      src[1] = reinterpret_cast<const uint8_t*>(s.chroma());
+      src_stride[0] = s.pitch;
+      src_stride[1] = which == DecoderCase::kP010Argb ? s.pitch : s.pitch / 2;
+      if (which == DecoderCase::kI010Ar30) {
+        src[2] = reinterpret_cast<const uint8_t*>(s.v());
+        src_stride[2] = s.pitch / 2;
+      }
+    }
+    uint8_t* const planes[4] = {dst.data(), nullptr, nullptr, nullptr};
+    const int dst_stride[4] = {pitch, 0, 0, 0};
+    timed(st, [&] { return sws_scale(c.get(), src, src_stride, 0, h, planes, dst_stride) > 0; });
+  });
+#endif
+  add_floor(g, bytes);
+}
+
 void add_rgb32_to_rgb565(int w, int h) {
   const size_t g = new_group("rgb32_to_rgb565", "RGB32 -> RGB565", w, h, w, h);
   const int pitch = w * 2;
@@ -751,6 +896,8 @@ void register_comparisons() {
   for (bool uyvy : {false, true})
     for (auto [w, h] : sizes) add_i420_to_packed(uyvy, w, h);
   for (auto [w, h] : sizes) add_nv12_to_i420(w, h);
+  for (DecoderCase c : {DecoderCase::kNv12Argb, DecoderCase::kP010Argb, DecoderCase::kI010Ar30})
+    for (auto [w, h] : sizes) add_decoder_to_rgb(c, w, h);
   for (auto [w, h] : sizes) add_rgb32_to_rgb565(w, h);
   for (auto [w, h] : sizes) add_rgb32_scaled(w, h);
   const std::pair<double, const char*> thread_scales[] = {

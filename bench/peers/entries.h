@@ -19,6 +19,9 @@ int32_t rgb32_to_yuv420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t i420_to_yuy2(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t i420_to_uyvy(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t nv12_to_i420(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t nv12_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t p010_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
+int32_t i010_to_ar30(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t rgb32_to_rgb565(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t rgb32_to_rgb32(SurfaceWindow dst, SurfaceWindow src) CK_BENCH_WEAK;
 int32_t CkConvert(const CkContext* ctx, int32_t dst_format, int32_t src_format, SurfaceWindow dst,
