@@ -113,18 +113,9 @@ int32_t convert_yuv420_to_rgb(const ConvertTables& tables, int32_t format, const
 // luma): NV12, NV21 and P010 have their chroma plane of pitch p right after the H
 // luma rows; I010 has U there with pitch p / 2, and V after the (H + 1) / 2 rows of U.
 PlanarSource planes_of_window(YuvSourceKind kind, const SurfaceWindow& s) noexcept {
-  const auto* base = static_cast<const uint8_t*>(s.base);
-  const ptrdiff_t luma_bytes = static_cast<ptrdiff_t>(s.height) * s.pitch;
-  PlanarSource p{};
-  p.luma = base;
-  p.width = s.width;
-  p.height = s.height;
-  p.luma_pitch = s.pitch;
-  p.x = s.x;
-  p.y = s.y;
-  p.dx = s.dx;
-  p.dy = s.dy;
-  p.u = offset_address(base, luma_bytes);
+  // Luma and the first chroma plane lie as in LAYOUT_I420; only the chroma pitches and
+  // the V plane differ.
+  PlanarSource p = planar_from_window(s, LAYOUT_I420);
   if (kind == SRC_I010) {
     p.u_pitch = p.v_pitch = s.pitch / 2;
     const ptrdiff_t chroma_rows = (static_cast<ptrdiff_t>(s.height) + 1) / 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chromakit.h"
@@ -107,6 +108,30 @@ inline std::pair<int32_t, int32_t> axis(Rng& rng, ScaleClass c, int32_t s_max) {
   }
   return {};
 }
+
+// The random geometry of the whole-conversion tests: a scale class on each axis, the
+// source rectangle (origin 0..3, at most 30 x 14 samples) and the destination size,
+// drawn in this order.
+struct RandomGeometry {
+  ScaleClass across, down;
+  int32_t sdx, dx, sdy, dy, sx, sy;
+
+  static RandomGeometry draw(Rng& rng) {
+    RandomGeometry g{};
+    g.across = kClasses[rng.uniform(0, 4)];
+    g.down = kClasses[rng.uniform(0, 4)];
+    std::tie(g.sdx, g.dx) = axis(rng, g.across, 30);
+    std::tie(g.sdy, g.dy) = axis(rng, g.down, 14);
+    g.sx = rng.uniform(0, 3);
+    g.sy = rng.uniform(0, 3);
+    return g;
+  }
+  std::string describe() const {
+    return std::string(class_name(across)) + " " + std::to_string(sdx) + "->" + std::to_string(dx) +
+           " x " + class_name(down) + " " + std::to_string(sdy) + "->" + std::to_string(dy) +
+           " src at " + std::to_string(sx) + "," + std::to_string(sy);
+  }
+};
 
 using PlanarEntry = int32_t (*)(SurfaceWindow, PlanarSource);
 inline PlanarEntry planes_entry(PixelFormat f) {

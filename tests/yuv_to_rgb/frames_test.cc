@@ -16,11 +16,8 @@ TEST(Frames, EntryFunctionsMatchTheModel) {
     const PixelFormat f = kFormats[rng.uniform(0, 5)];
     const bool hue = rng.coin();
     ScopedColor color(0.3f, -0.4f, 0.8f, hue ? 0.6f : 0.0f);
-    const ScaleClass across = kClasses[rng.uniform(0, 4)];
-    const ScaleClass down = kClasses[rng.uniform(0, 4)];
-    const auto [sdx, dx] = axis(rng, across, 30);
-    const auto [sdy, dy] = axis(rng, down, 14);
-    const int32_t sx = rng.uniform(0, 3), sy = rng.uniform(0, 3);
+    const RandomGeometry g = RandomGeometry::draw(rng);
+    const auto [across, down, sdx, dx, sdy, dy, sx, sy] = g;
     const Picture pic =
         Picture::random(rng, sx + sdx + rng.uniform(0, 2), sy + sdy + rng.uniform(0, 2));
     const int32_t x = rng.uniform(0, 3), y = rng.uniform(0, 2);
@@ -28,12 +25,9 @@ TEST(Frames, EntryFunctionsMatchTheModel) {
                 rng.coin());
     const SurfaceWindow window = dst.window(x, y, dx, dy);
     const PlanarSource src = pic.planes(sx, sy, sdx, sdy);
-    SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " plain ") + class_name(across) +
-                 " " + std::to_string(sdx) + "->" + std::to_string(dx) + " x " + class_name(down) +
-                 " " + std::to_string(sdy) + "->" + std::to_string(dy) + " src at " +
-                 std::to_string(sx) + "," + std::to_string(sy) + " pitch " +
-                 std::to_string(window.pitch) + " seed " + std::to_string(seed) + " case " +
-                 std::to_string(i));
+    SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " plain ") + g.describe() +
+                 " pitch " + std::to_string(window.pitch) + " seed " + std::to_string(seed) +
+                 " case " + std::to_string(i));
     ASSERT_EQ(planes_entry(f)(window, src), 0);
     ASSERT_TRUE(dst.matches_model(f, hue, src));
   }

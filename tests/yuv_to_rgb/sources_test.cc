@@ -95,21 +95,15 @@ TEST(Sources, WindowEntriesMatchTheModel) {
     const PixelFormat f = outputs[size_t(rng.uniform(0, int32_t(outputs.size()) - 1))];
     const bool hue = rng.coin();
     ScopedColor color(0.3f, -0.4f, 0.8f, hue ? 0.6f : 0.0f);
-    const ScaleClass across = kClasses[rng.uniform(0, 4)];
-    const ScaleClass down = kClasses[rng.uniform(0, 4)];
-    const auto [sdx, dx] = axis(rng, across, 30);
-    const auto [sdy, dy] = axis(rng, down, 14);
-    const int32_t sx = rng.uniform(0, 3), sy = rng.uniform(0, 3);
+    const RandomGeometry g = RandomGeometry::draw(rng);
+    const auto [across, down, sdx, dx, sdy, dy, sx, sy] = g;
     SourcePicture pic(rng, kind, sx + sdx + rng.uniform(0, 2), sy + sdy + rng.uniform(0, 2));
     const int32_t x = rng.uniform(0, 3), y = rng.uniform(0, 2);
     Surface dst(f, x + dx + rng.uniform(0, 2), y + dy + rng.uniform(0, 2), rng.uniform(0, 2),
                 rng.coin());
     SCOPED_TRACE(std::string(source_name(kind)) + " to " +
                  (f == FMT_AR30 ? "ar30" : format_name(f)) + (hue ? " hue " : " plain ") +
-                 class_name(across) + " " + std::to_string(sdx) + "->" + std::to_string(dx) +
-                 " x " + class_name(down) + " " + std::to_string(sdy) + "->" + std::to_string(dy) +
-                 " src at " + std::to_string(sx) + "," + std::to_string(sy) + " seed " +
-                 std::to_string(seed) + " case " + std::to_string(i));
+                 g.describe() + " seed " + std::to_string(seed) + " case " + std::to_string(i));
     ASSERT_EQ(entry_of(kind, f)(dst.window(x, y, dx, dy), pic.window(sx, sy, sdx, sdy)), 0);
     ASSERT_TRUE(dst.matches_model(f, hue, pic.planes(sx, sy, sdx, sdy), kind));
   }
