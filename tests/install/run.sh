@@ -17,7 +17,8 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
 # The library alone needs only a compiler and CMake: with every optional package hidden,
 # each build type configures, turning the parts off with one line naming the packages
-# (the Debug one also builds); a part asked for explicitly fails with that line.
+# (the add_subdirectory consumer below builds it so, in Debug); a part asked for
+# explicitly fails with that line.
 hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
   -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON)
 # pkg-config finds nothing either (the GStreamer plugin looks for its packages with it).
@@ -34,8 +35,6 @@ for type in Debug Release RelWithDebInfo MinSizeRel; do
     grep -q "$line" "$log" || { cat "$log"; fail "$type: no status line '$line'"; }
   done
 done
-cmake --build "$work/alone-Debug" -j 2 >"$work/alone-build.log" 2>&1 ||
-  { cat "$work/alone-build.log"; fail "Debug: the library alone does not build"; }
 if cmake -S "$source" -B "$work/asked" -DCK_BUILD_TESTS=ON "${hide[@]}" >"$work/asked.log" 2>&1; then
   fail "CK_BUILD_TESTS=ON without GoogleTest configured"
 fi
@@ -47,9 +46,13 @@ grep -q "libgstreamer1.0-dev" "$work/asked-gst.log" || { cat "$work/asked-gst.lo
 
 for via in package subdirectory fetchcontent; do
   echo "-- CMake, $via"
-  # No build type: the included library then compiles quickly, and it must build so.
-  cmake -S "$here" -B "$work/$via" -DCK_VIA="$via" -DCK_SOURCE="$source" \
-    -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: configure failed"; }
+  # FetchContent with no build type: the included library then compiles quickly, and it
+  # must build so. add_subdirectory in Debug with every optional package hidden: the
+  # library alone builds with nothing but a compiler.
+  opts=()
+  [ "$via" = subdirectory ] && opts=(-DCMAKE_BUILD_TYPE=Debug "${hide[@]}")
+  without_pkgconfig cmake -S "$here" -B "$work/$via" -DCK_VIA="$via" -DCK_SOURCE="$source" \
+    -DCMAKE_PREFIX_PATH="$work/prefix" "${opts[@]}" >"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: configure failed"; }
   cmake --build "$work/$via" -j 2 >>"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: build failed"; }
   "$work/$via/consumer_shared"
   "$work/$via/consumer_static"
