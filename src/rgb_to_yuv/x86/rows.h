@@ -2,17 +2,22 @@
 // included by each level's file inside its own namespace (ck::sse41, ck::avx2, ...), so
 // every level gets its own copy of every function here. The including file first
 // defines kVec (bytes per vector), includes vectors.h and defines `struct Isa`, the
-// in-lane operations of its instruction set (see rows_sse41.cc). Standard headers and
+// operations of its instruction set (see rows_sse41.cc). Standard headers and
 // rgb_to_yuv.h must already be included: this file includes nothing else.
 //
-// Each 128-bit lane of a vector converts its own run of 16 pixels, so the in-lane byte
-// shuffles and packs of every level keep pixel order: a vector covers kVec pixels of a
-// row, lane l pixels 16 l .. 16 l + 15. Per 16 pixels the channels are shuffled into
-// 16-bit lanes, two vectors of 8 pixels each. The arithmetic is that of the context's
-// fixed-point forms (RgbYuvFixedPoint), which reproduce every table entry they replace;
-// a context whose tables have no such form, and the pixels after the last whole vector,
-// go to the plain row pair, so every byte equals the plain kernel's. Nothing outside the
-// rows' width (and width / 2 chroma samples) is read or written.
+// A vector covers kVec pixels of a row; per pixel the channels sit in 16-bit lanes, two
+// vectors ("halves") of kVec / 2 pixels each. Where the level shuffles bytes only within
+// 128-bit lanes (Isa::kCrossLane false), each lane converts its own run of 16 pixels,
+// lane l pixels 16 l .. 16 l + 15, half h of lane l pixels 16 l + 8 h .. 16 l + 8 h + 7,
+// so the in-lane shuffles and packs keep pixel order. Where the level permutes bytes
+// across the whole vector (Isa::kCrossLane true), half h holds pixels h kVec / 2 ..
+// (h + 1) kVec / 2 - 1 in order, each channel gathered by one two-source byte permute
+// from the plain loads, and the stores put the packed bytes back in pixel order.
+// The arithmetic is that of the context's fixed-point forms (RgbYuvFixedPoint), which
+// reproduce every table entry they replace; a context whose tables have no such form,
+// and the pixels after the last whole vector, go to the plain row pair, so every byte
+// equals the plain kernel's. Nothing outside the rows' width (and width / 2 chroma
+// samples) is read or written.
 
 // Byte offsets of red, green, blue (and alpha, or -1) in a source pixel of kBpp bytes.
 template <PixelFormat kFmt, int32_t kBpp, int32_t kR, int32_t kG, int32_t kB, int32_t kA = -1>
@@ -48,7 +53,7 @@ constexpr std::array<uint8_t, 16> channel_order(int32_t off, int32_t h, int32_t 
   return order;
 }
 
-template <int32_t kBpp, int32_t kOff>
+template <int32_t kBpp, int32_t kOff, class I = Isa>
 struct Channel {
   static constexpr std::array<uint8_t, 16> kOrder[2][2] = {
       {channel_order<kBpp>(kOff, 0, 0), channel_order<kBpp>(kOff, 0, 1)},
@@ -58,12 +63,100 @@ struct Channel {
 #pragma GCC unroll 2
     for (int32_t h = 0; h < 2; ++h) {
       const int32_t a = first_load<kBpp>(h);
-      const V8 lo = Isa::shuffle(loads[a], Isa::broadcast_lane(kOrder[h][0].data()));
-      const V8 hi = Isa::shuffle(loads[a + 1], Isa::broadcast_lane(kOrder[h][1].data()));
+      const V8 lo = I::shuffle(loads[a], I::broadcast_lane(kOrder[h][0].data()));
+      const V8 hi = I::shuffle(loads[a + 1], I::broadcast_lane(kOrder[h][1].data()));
       out[h] = reinterpret_cast<V16>(lo | hi);
     }
   }
 };
+
+// Cross-lane levels: half h of a channel at byte offset kOff comes from loads
+// cross_first(h) and the one after (2 kVec bytes); word i takes the byte of pixel
+// h kVec / 2 + i from them, its high byte is zeroed by the permute's mask.
+// Example, AVX-512, 24-bit pixels, half 1: pixels 32..63 are bytes 96..191, loads 1 and
+// 2 (bytes 64..191), so word i takes byte 32 + 3 i + kOff of the pair.
+template <int32_t kBpp>
+constexpr int32_t cross_first(int32_t h) noexcept {
+  return h * (kVec / 2) * kBpp / kVec;
+}
+template <int32_t kBpp>
+constexpr std::array<uint8_t, kVec> cross_order(int32_t off, int32_t h) noexcept {
+  std::array<uint8_t, kVec> order{};
+  for (int32_t i = 0; i < kVec / 2; ++i) {
+    const int32_t pos = (h * (kVec / 2) + i) * kBpp + off - kVec * cross_first<kBpp>(h);
+    order[2 * i] = static_cast<uint8_t>(pos);
+    order[2 * i + 1] = 0;
+  }
+  return order;
+}
+// (Isa as a template parameter, so that levels without these operations never name them.)
+template <int32_t kBpp, int32_t kOff, class I = Isa>
+struct CrossChannel {
+  alignas(kVec) static constexpr std::array<uint8_t, kVec> kOrder[2] = {
+      cross_order<kBpp>(kOff, 0), cross_order<kBpp>(kOff, 1)};
+
+  [[gnu::always_inline]] static void extract(V16 out[2], const V8* loads) noexcept {
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+      const int32_t a = cross_first<kBpp>(h);
+      out[h] = reinterpret_cast<V16>(
+          I::permute_low_bytes(loads[a], loads[a + 1], I::load(kOrder[h].data())));
+    }
+  }
+};
+
+// The channels of kVec pixels at src, as the level lays them out (see the top).
+template <class Lay, class I = Isa>
+struct Channels {
+  V16 r[2], g[2], b[2];
+  V8 loads[Lay::kBytes];
+
+  [[gnu::always_inline]] explicit Channels(const uint8_t* src) noexcept {
+    if constexpr (I::kCrossLane) {
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < Lay::kBytes; ++j) loads[j] = I::load(src + kVec * j);
+      CrossChannel<Lay::kBytes, Lay::kRed>::extract(r, loads);
+      CrossChannel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
+      CrossChannel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+    } else {
+      constexpr int32_t kLaneBytes = 16 * Lay::kBytes;
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < Lay::kBytes; ++j) {
+        loads[j] = I::load_lanes(src + 16 * j, kLaneBytes);
+      }
+      Channel<Lay::kBytes, Lay::kRed>::extract(r, loads);
+      Channel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
+      Channel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+    }
+  }
+  [[gnu::always_inline]] void alpha(V16 a[2]) const noexcept {
+    if constexpr (I::kCrossLane) {
+      CrossChannel<Lay::kBytes, Lay::kAlpha>::extract(a, loads);
+    } else {
+      Channel<Lay::kBytes, Lay::kAlpha>::extract(a, loads);
+    }
+  }
+};
+
+// Stores the bytes of two halves of 16-bit samples (kVec of them) in pixel order.
+template <class I = Isa>
+[[gnu::always_inline]] inline void store_samples(uint8_t* p, V16 lo, V16 hi) noexcept {
+  if constexpr (I::kCrossLane) {
+    I::store_in_order(p, I::pack_u8(lo, hi));
+  } else {
+    I::store(p, I::pack_u8(lo, hi));
+  }
+}
+
+// Stores block indices packed as pack_u8(cb samples, cr samples): kVec / 2 to each.
+template <class I = Isa>
+[[gnu::always_inline]] inline void store_chroma(V8 packed, uint8_t* cb, uint8_t* cr) noexcept {
+  if constexpr (I::kCrossLane) {
+    I::store_chroma(packed, cb, cr);
+  } else {
+    I::store_halves(packed, cb, cr);
+  }
+}
 
 inline V16 splat(int16_t v) noexcept { return V16{} + v; }
 template <class V>
@@ -106,37 +199,33 @@ struct Differences {
 };
 
 // Converts kVec pixels of one row: luma (and alpha) stored, differences returned.
-template <class Lay, bool kWhiteFix>
-[[gnu::always_inline]] inline Differences luma_row(const uint8_t* src, uint8_t* luma, uint8_t* alpha,
-                            const Formulas& k) noexcept {
-  constexpr int32_t kLaneBytes = 16 * Lay::kBytes;
-  V8 loads[Lay::kBytes];
-#pragma GCC unroll 4
-  for (int32_t j = 0; j < Lay::kBytes; ++j) loads[j] = Isa::load_lanes(src + 16 * j, kLaneBytes);
-  V16 r[2], g[2], b[2];
-  Channel<Lay::kBytes, Lay::kRed>::extract(r, loads);
-  Channel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
-  Channel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+// kShifted: the channels are scaled by k.shift (else the shift is 0 and left out).
+template <class Lay, bool kWhiteFix, bool kShifted>
+[[gnu::always_inline]] inline Differences luma_row(const uint8_t* src, uint8_t* luma,
+                                                   uint8_t* alpha, const Formulas& k) noexcept {
+  const Channels<Lay> c(src);
   Differences d;
   V16 y[2];
 #pragma GCC unroll 2
   for (int32_t h = 0; h < 2; ++h) {
-    const V16 rs = r[h] << k.shift, bs = b[h] << k.shift;
-    V16 l = Isa::mulhrs(rs, k.weight[0]) + Isa::mulhrs(g[h] << k.shift, k.weight[1]) +
+    const V16 rs = kShifted ? c.r[h] << k.shift : c.r[h];
+    const V16 gs = kShifted ? c.g[h] << k.shift : c.g[h];
+    const V16 bs = kShifted ? c.b[h] << k.shift : c.b[h];
+    V16 l = Isa::mulhrs(rs, k.weight[0]) + Isa::mulhrs(gs, k.weight[1]) +
             Isa::mulhrs(bs, k.weight[2]);
     if constexpr (kWhiteFix) {
-      l += ((r[h] == k.white) & k.white_fix[0]) + ((g[h] == k.white) & k.white_fix[1]) +
-           ((b[h] == k.white) & k.white_fix[2]);
+      l += ((c.r[h] == k.white) & k.white_fix[0]) + ((c.g[h] == k.white) & k.white_fix[1]) +
+           ((c.b[h] == k.white) & k.white_fix[2]);
     }
     y[h] = Isa::mulhrs(l, k.luma_mul) + k.luma_add;
     d.r[h] = rs - l;
     d.b[h] = bs - l;
   }
-  Isa::store(luma, Isa::pack_u8(y[0], y[1]));
+  store_samples(luma, y[0], y[1]);
   if constexpr (Lay::kAlpha >= 0) {
     V16 a[2];
-    Channel<Lay::kBytes, Lay::kAlpha>::extract(a, loads);
-    Isa::store(alpha, Isa::pack_u8(a[0], a[1]));
+    c.alpha(a);
+    store_samples(alpha, a[0], a[1]);
   }
   return d;
 }
@@ -156,7 +245,7 @@ template <int32_t kShift, ChromaRounding kRound>
 }
 
 // Converts whole vectors of a row pair from pixel 0 and returns how many pixels that was.
-template <class Lay, ChromaMode kMode, ChromaRounding kRound, bool kWhiteFix>
+template <class Lay, ChromaMode kMode, ChromaRounding kRound, bool kWhiteFix, bool kShifted>
 int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
              uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
              const RgbYuvFixedPoint& f) noexcept {
@@ -168,8 +257,8 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
     const ptrdiff_t src_at = at * Lay::kBytes;
     uint8_t* const a0 = Lay::kAlpha >= 0 ? alpha0 + at : nullptr;
     uint8_t* const a1 = Lay::kAlpha >= 0 ? alpha1 + at : nullptr;
-    const Differences d0 = luma_row<Lay, kWhiteFix>(src0 + src_at, luma0 + at, a0, k);
-    const Differences d1 = luma_row<Lay, kWhiteFix>(src1 + src_at, luma1 + at, a1, k);
+    const Differences d0 = luma_row<Lay, kWhiteFix, kShifted>(src0 + src_at, luma0 + at, a0, k);
+    const Differences d1 = luma_row<Lay, kWhiteFix, kShifted>(src1 + src_at, luma1 + at, a1, k);
     V16 sr[2], sb[2];
 #pragma GCC unroll 2
     for (int32_t h = 0; h < 2; ++h) {
@@ -188,7 +277,7 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
                         k.cb_hi);
     const V16 v = clamp(Isa::mulhrs(block_index<kShift, kRound>(sr), k.cr_mul) + k.cr_add, k.cr_lo,
                         k.cr_hi);
-    Isa::store_halves(Isa::pack_u8(u, v), cb + at / 2, cr + at / 2);
+    store_chroma(Isa::pack_u8(u, v), cb + at / 2, cr + at / 2);
   }
   return i;
 }
@@ -198,11 +287,18 @@ int32_t vector_part(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, ui
                     uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
                     const RgbYuvFixedPoint& f) noexcept {
   if (!f.usable) return 0;
-  return f.has_white_fix
-             ? rows<Lay, kMode, kRound, true>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
-                                              width, f)
-             : rows<Lay, kMode, kRound, false>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
-                                               width, f);
+  // The whole-step tables (shift 0) are the common case: their kernels leave the
+  // shifts out.
+  auto run = [&]<bool kWhiteFix, bool kShifted>() {
+    return rows<Lay, kMode, kRound, kWhiteFix, kShifted>(luma0, luma1, cb, cr, alpha0, alpha1,
+                                                         src0, src1, width, f);
+  };
+  if (f.channel_shift == 0) {
+    return f.has_white_fix ? run.template operator()<true, false>()
+                           : run.template operator()<false, false>();
+  }
+  return f.has_white_fix ? run.template operator()<true, true>()
+                         : run.template operator()<false, true>();
 }
 
 // The RgbToYuvRowPair of a layout: whole vectors here, the rest by the plain row pair.

@@ -16,6 +16,7 @@ constexpr int kVec = 32;
 
 // The operations rows.h needs; see rows_sse41.cc for what each does per lane.
 struct Isa {
+  static constexpr bool kCrossLane = false;  // shuffles within 128-bit lanes only
   template <class V>
   static __m256i m(V v) noexcept {
     return reinterpret_cast<__m256i>(v);

@@ -1,14 +1,20 @@
-// AVX-512 (BW) RGB-to-YUV row pairs: 64-byte vectors, four lanes of 16 pixels each.
-// Builds on the shared row pairs of rows.h.
+// AVX-512 (BW, VBMI) RGB-to-YUV row pairs: 64-byte vectors, 64 pixels of a row, each
+// channel gathered by byte permutes across the vector. Builds on the shared row pairs
+// of rows.h.
 #include <immintrin.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <utility>
 
 #include "rgb_to_yuv/rgb_to_yuv.h"
+
+// GCC 12 warns that the undefined vector some unmasked AVX-512 intrinsics start from
+// is used uninitialized; no lane of it is ever read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace ck::avx512 {
 namespace {
@@ -16,34 +22,37 @@ namespace {
 constexpr int kVec = 64;
 #include "rgb_to_yuv/x86/vectors.h"
 
-// The operations rows.h needs; see rows_sse41.cc for what each does per lane.
+// Where the bytes of the chroma stores come from. rows.h hands store_chroma
+// pack_u8(pack_s32(cb blocks of half 0, of half 1), likewise cr); half h holds pixels
+// 32 h .. 32 h + 31 in order, so each packing step interleaves 128-bit lanes: lane l of
+// the result holds cb blocks 4 l .. 4 l + 3, then 16 + 4 l .. 16 + 4 l + 3, then the same
+// cr blocks. Entry p of the order is the byte that becomes output byte p (cb blocks
+// 0..31, then cr blocks 0..31).
+constexpr std::array<uint8_t, 64> chroma_order() noexcept {
+  std::array<uint8_t, 64> order{};
+  for (int32_t p = 0; p < 64; ++p) {
+    const int32_t block = p % 32, cr = p / 32;
+    const int32_t lane = (block % 16) / 4, in_lane = 4 * (block / 16) + block % 4 + 8 * cr;
+    order[static_cast<size_t>(p)] = static_cast<uint8_t>(16 * lane + in_lane);
+  }
+  return order;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kChromaOrder = chroma_order();
+
+// The operations rows.h needs. Byte permutes reach across the whole vector (VBMI), so
+// the channels are gathered from plain loads (see rows.h); the packs work within
+// 128-bit lanes as in rows_sse41.cc, and the stores restore pixel order.
 struct Isa {
+  static constexpr bool kCrossLane = true;
   template <class V>
   static __m512i m(V v) noexcept {
     return reinterpret_cast<__m512i>(v);
   }
-  static __m128i lane(const uint8_t* p) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-  // a then b, one vector twice as wide (the insert intrinsics start from an undefined
-  // register, which the compiler's uninitialised-value warning flags).
-  template <class V, size_t... kI>
-  static auto concat(V a, V b, std::index_sequence<kI...>) noexcept {
-    return __builtin_shufflevector(a, b, kI...);
-  }
-  static V8 load_lanes(const uint8_t* p, ptrdiff_t stride) noexcept {
-    using B16 = uint8_t __attribute__((vector_size(16)));
-    auto at = [&](ptrdiff_t l) { return reinterpret_cast<B16>(lane(p + l * stride)); };
-    const auto low = concat(at(0), at(1), std::make_index_sequence<32>());
-    const auto high = concat(at(2), at(3), std::make_index_sequence<32>());
-    return concat(low, high, std::make_index_sequence<64>());
-  }
-  static V8 broadcast_lane(const uint8_t* p) noexcept {
-    return reinterpret_cast<V8>(_mm512_maskz_broadcast_i32x4(0xFFFF, lane(p)));
-  }
-  static void store(uint8_t* p, V8 v) noexcept { _mm512_storeu_si512(p, m(v)); }
-  static V8 shuffle(V8 v, V8 order) noexcept {
-    return reinterpret_cast<V8>(_mm512_shuffle_epi8(m(v), m(order)));
+  static V8 load(const uint8_t* p) noexcept { return reinterpret_cast<V8>(_mm512_loadu_si512(p)); }
+  // Byte i of 2 i (i = 0..31) from byte order[2 i] of a then b (128 bytes); odd bytes 0.
+  static V8 permute_low_bytes(V8 a, V8 b, V8 order) noexcept {
+    return reinterpret_cast<V8>(
+        _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, m(a), m(order), m(b)));
   }
   static V16 mulhrs(V16 a, V16 b) noexcept {
     return reinterpret_cast<V16>(_mm512_mulhrs_epi16(m(a), m(b)));
@@ -57,15 +66,17 @@ struct Isa {
   static V8 pack_u8(V16 a, V16 b) noexcept {
     return reinterpret_cast<V8>(_mm512_packus_epi16(m(a), m(b)));
   }
-  // 64-bit lanes 0 2 4 6 | 1 3 5 7: the low halves of all lanes, then the high halves.
-  static void store_halves(V8 v, uint8_t* low, uint8_t* high) noexcept {
-    using Q = uint64_t __attribute__((vector_size(64)));
-    using Q4 = uint64_t __attribute__((vector_size(32)));
-    const Q q = reinterpret_cast<Q>(v);
-    const Q4 even = __builtin_shufflevector(q, q, 0, 2, 4, 6);
-    const Q4 odd = __builtin_shufflevector(q, q, 1, 3, 5, 7);
-    std::memcpy(low, &even, sizeof even);
-    std::memcpy(high, &odd, sizeof odd);
+  // pack_u8(pixels 0..31, pixels 32..63): lane l holds pixels 8 l .. 8 l + 7, then
+  // 32 + 8 l .., so 64-bit lanes 0 2 4 6 1 3 5 7 are pixel order.
+  static void store_in_order(uint8_t* p, V8 v) noexcept {
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    _mm512_storeu_si512(p, _mm512_permutexvar_epi64(order, m(v)));
+  }
+  static void store_chroma(V8 v, uint8_t* cb, uint8_t* cr) noexcept {
+    const __m512i order = _mm512_load_si512(kChromaOrder.data());
+    const __m512i q = _mm512_permutexvar_epi8(order, m(v));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb), _mm512_castsi512_si256(q));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr), _mm512_extracti64x4_epi64(q, 1));
   }
 };
 

@@ -17,6 +17,7 @@ constexpr int kVec = 16;
 
 // The operations rows.h needs, each within 128-bit lanes.
 struct Isa {
+  static constexpr bool kCrossLane = false;  // shuffles within 128-bit lanes only
   template <class V>
   static __m128i m(V v) noexcept {
     return reinterpret_cast<__m128i>(v);
