@@ -85,7 +85,8 @@ std::string Engine::prepare(const Format& in, int32_t in_w, int32_t in_h, const 
   out_.staged = library_layout(out, out_w, out_h, library_pitch(out, out_w));
   copy_only_ = !converts;
   planar_source_ = converts && three_plane_yuv(in) && has_converter(COLOR_FORMAT_PLANES, out.ck);
-  sharpen_source_ = converts && !in.rgb && in.shape != Shape::kPacked;
+  // The library's filters work on 8-bit planes: 10-bit luma is not sharpened.
+  sharpen_source_ = converts && !in.rgb && in.shape != Shape::kPacked && in.bytes_per_pixel == 1;
   sharpen_output_ = converts && in.rgb && out.shape == Shape::kPlanar;
   return {};
 }

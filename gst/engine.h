@@ -57,7 +57,7 @@ class Engine {
   Side in_, out_;
   bool copy_only_ = false;       // same format, no library conversion: plain copy
   bool planar_source_ = false;  // I420 or YV12 read from three separate planes
-  // Where sharpness applies: the luma of a YUV source (on a staged copy) or of the output.
+  // Where sharpness applies: the 8-bit luma of a YUV source (on a staged copy) or of the output.
   bool sharpen_source_ = false, sharpen_output_ = false;
 };
 

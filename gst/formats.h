@@ -22,7 +22,7 @@ struct Format {
   GstVideoFormat gst;
   ColorFormatId ck;
   Shape shape;
-  int32_t bytes_per_pixel;  // of the first plane
+  int32_t bytes_per_pixel;  // of the first plane (YUV: of a luma sample, 2 for 10-bit)
   bool rgb;
 };
 

@@ -7,6 +7,7 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -174,11 +175,17 @@ LibraryPicture library_picture(const GstVideoInfo& info) {
   return pic;
 }
 
-// The component held by a GStreamer plane (packed formats: the one plane, "component" 0).
+// The component whose samples start a GStreamer plane (V for NV21's chroma plane;
+// packed formats: the one plane, "component" 0).
 int plane_comp(const GstVideoInfo& info, guint plane) {
+  if (GST_VIDEO_INFO_N_PLANES(&info) == 1) return 0;
   gint comps[GST_VIDEO_MAX_COMPONENTS];
   gst_video_format_info_component(info.finfo, plane, comps);
-  return GST_VIDEO_INFO_N_PLANES(&info) == 1 ? 0 : comps[0];
+  int first = comps[0];
+  for (int i = 1; i < GST_VIDEO_MAX_COMPONENTS && comps[i] >= 0; ++i)
+    if (GST_VIDEO_FORMAT_INFO_POFFSET(info.finfo, comps[i]) < GST_VIDEO_FORMAT_INFO_POFFSET(info.finfo, first))
+      first = comps[i];
+  return first;
 }
 
 // Copies a frame in GStreamer's default layout into the library's layout, or back.
@@ -319,7 +326,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BGRA", 64, 48, "A420", 64, 48},
         // RGB to RGB, scaled.
         Case{"BGRx", 64, 48, "RGB16", 64, 48}, Case{"RGB15", 30, 20, "BGRx", 45, 31},
-        Case{"BGR", 33, 21, "RGBx", 16, 10}, Case{"RGB16", 64, 48, "BGR", 96, 72}),
+        Case{"BGR", 33, 21, "RGBx", 16, 10}, Case{"RGB16", 64, 48, "BGR", 96, 72},
+        // NV12, NV21 and the 10-bit sources into RGB (P010's low bits and I420_10LE's
+        // samples above 1023 are random too), and into 10-bit RGB. I420_10LE at 50x30
+        // and 31x17 has chroma rows wider than half the luma pitch: staged.
+        Case{"NV12", 64, 48, "BGRx", 64, 48}, Case{"NV21", 64, 48, "BGRx", 64, 48},
+        Case{"NV21", 50, 30, "RGB16", 75, 45}, Case{"NV21", 31, 17, "BGR", 20, 11},
+        Case{"P010_10LE", 64, 48, "BGRx", 64, 48}, Case{"P010_10LE", 50, 30, "BGR", 100, 60},
+        Case{"P010_10LE", 64, 48, "BGR10A2_LE", 64, 48}, Case{"P010_10LE", 31, 17, "BGR10A2_LE", 62, 34},
+        Case{"I420_10LE", 64, 48, "BGR10A2_LE", 64, 48}, Case{"I420_10LE", 50, 30, "BGR10A2_LE", 100, 60},
+        Case{"I420_10LE", 31, 17, "RGB15", 31, 17}, Case{"I420_10LE", 64, 48, "BGRx", 40, 30}),
     [](const ::testing::TestParamInfo<Case>& param) {
       const Case& c = param.param;
       return std::string(c.in) + "_" + std::to_string(c.in_w) + "x" + std::to_string(c.in_h) + "_" + c.out + "_" +
@@ -355,10 +371,28 @@ INSTANTIATE_TEST_SUITE_P(
                       PropsCase{{"YV12", 50, 30, "YUY2", 50, 30}, {0, 1, 1, 0.5, 0}},
                       PropsCase{{"I420", 64, 48, "I420", 64, 48}, {0, 1, 1, 0, 1.0}},
                       PropsCase{{"I420", 50, 30, "RGB16", 50, 30}, {0.1, 1, 1, 0, -0.5}},
-                      PropsCase{{"BGRx", 64, 48, "I420", 64, 48}, {0, 1, 1, 0, 0.8}}),
+                      PropsCase{{"BGRx", 64, 48, "I420", 64, 48}, {0, 1, 1, 0, 0.8}},
+                      PropsCase{{"NV21", 64, 48, "BGRx", 64, 48}, {0.1, 1.2, 0.7, 0.3, 0}},
+                      PropsCase{{"P010_10LE", 64, 48, "BGR10A2_LE", 64, 48}, {-0.2, 1.1, 1.4, -0.3, 0}},
+                      PropsCase{{"I420_10LE", 64, 48, "RGB16", 96, 72}, {0.15, 0.9, 1, 0.1, 0}}),
     [](const ::testing::TestParamInfo<PropsCase>& param) {
       return std::to_string(param.index) + "_" + param.param.c.in + "_" + param.param.c.out;
     });
+
+// The plane filters take 8-bit samples: sharpness leaves a 10-bit source's luma alone
+// (a filter run over 16-bit samples would scramble them), while adjustments apply.
+TEST(Element, SharpnessLeavesTenBitSourcesAlone) {
+  for (const char* format : {"P010_10LE", "I420_10LE"}) {
+    const GstVideoInfo in = video_info(format, 64, 48, "bt601");
+    const GstVideoInfo out = video_info("BGRx", 64, 48, "bt601");
+    const Bytes frame = random_frame(in, 11);
+    const Props sharp{0.1, 1, 1, 0, 1.0}, unsharp{0.1, 1, 1, 0, 0};
+    const RunResult r = run(in, out, {frame}, "chromakitconvert name=ck " + sharp.text());
+    ASSERT_EQ(r.error, "") << format;
+    ASSERT_EQ(r.frames.size(), 1u) << format;
+    EXPECT_EQ(r.frames[0], reference(in, out, frame, unsharp)) << format;
+  }
+}
 
 // Equal caps and neutral settings pass frames through untouched, also for formats
 // the library does not convert into themselves.
@@ -414,7 +448,11 @@ TEST(Element, ColorimetrySelectsTheColourSpace) {
                          Space{"I420", "1:3:5:1", "I420", 64, 48, {CK_MATRIX_BT709, CK_RANGE_FULL}},
                          Space{"I420", nullptr, "BGRx", 1280, 720, {CK_MATRIX_BT709, CK_RANGE_LIMITED}},
                          Space{"I420", nullptr, "BGRx", 640, 480, bt601},
-                         Space{"BGRx", "bt709", "I420", 64, 48, {CK_MATRIX_BT709, CK_RANGE_LIMITED}}}) {
+                         Space{"BGRx", "bt709", "I420", 64, 48, {CK_MATRIX_BT709, CK_RANGE_LIMITED}},
+                         Space{"NV21", "bt709", "BGRx", 64, 48, {CK_MATRIX_BT709, CK_RANGE_LIMITED}},
+                         Space{"P010_10LE", "bt2020", "BGR10A2_LE", 64, 48, {CK_MATRIX_BT2020_NCL, CK_RANGE_LIMITED}},
+                         Space{"I420_10LE", "1:4:0:0", "BGRx", 64, 48, {CK_MATRIX_BT601, CK_RANGE_FULL}},
+                         Space{"P010_10LE", nullptr, "BGRx", 1280, 720, {CK_MATRIX_BT709, CK_RANGE_LIMITED}}}) {
     const bool rgb_in = std::strcmp(c.in, "BGRx") == 0;
     const GstVideoInfo in = video_info(c.in, c.w, c.h, rgb_in ? nullptr : c.colorimetry);
     const GstVideoInfo out = video_info(c.out, c.w, c.h, rgb_in || std::strcmp(c.out, "I420") == 0 ? c.colorimetry
@@ -494,6 +532,47 @@ TEST(Element, ByteOrdersMatchGStreamersNames) {
   }
 }
 
+// The library's AR30 word is GStreamer's BGR10A2_LE: solid 10-bit colours (one chroma
+// value per frame, so that no chroma filter matters) come out of the element and out of
+// videoconvert with each channel in the same bits, within a few 10-bit steps of rounding.
+TEST(Element, TenBitRgbMatchesGStreamersLayout) {
+  const GstVideoInfo in = video_info("P010_10LE", 32, 8, "bt709");
+  const GstVideoInfo out = video_info("BGR10A2_LE", 32, 8);  // full-range RGB, GStreamer's default
+  std::vector<Bytes> frames;
+  // Y, U, V: an orange (R > G > B), a blue (B > G > R) and a green (G > R, B).
+  for (const std::array<uint16_t, 3> yuv : {std::array<uint16_t, 3>{600, 300, 700}, {300, 800, 450}, {550, 350, 300}}) {
+    Bytes frame(GST_VIDEO_INFO_SIZE(&in));
+    for (guint p = 0; p < 2; ++p) {
+      const int rows = p == 0 ? 8 : 4;
+      for (int y = 0; y < rows; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(frame.data() + GST_VIDEO_INFO_PLANE_OFFSET(&in, p) +
+                                                y * GST_VIDEO_INFO_PLANE_STRIDE(&in, p));
+        for (int x = 0; x < 32; ++x) row[x] = static_cast<uint16_t>((p == 0 ? yuv[0] : yuv[1 + x % 2]) << 6);
+      }
+    }
+    frames.push_back(frame);
+  }
+  const RunResult ours = run(in, out, frames);
+  const RunResult theirs = run(in, out, frames, "videoconvert dither=none");
+  ASSERT_EQ(ours.error, "");
+  ASSERT_EQ(theirs.error, "");
+  ASSERT_EQ(ours.frames.size(), frames.size());
+  ASSERT_EQ(theirs.frames.size(), frames.size());
+  for (size_t f = 0; f < frames.size(); ++f) {
+    for (size_t i = 0; i + 4 <= ours.frames[f].size(); i += 4) {
+      uint32_t a, b;
+      std::memcpy(&a, &ours.frames[f][i], 4);
+      std::memcpy(&b, &theirs.frames[f][i], 4);
+      EXPECT_EQ(a >> 30, b >> 30) << "alpha, frame " << f;
+      for (int shift : {0, 10, 20}) {
+        const int ca = static_cast<int>((a >> shift) & 1023), cb = static_cast<int>((b >> shift) & 1023);
+        EXPECT_NEAR(ca, cb, 4) << std::hex << a << " " << b << std::dec << " bits " << shift << ", frame " << f << ", pixel " << i / 4;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // A pair the library cannot convert ends the pipeline with an error naming the caps.
 TEST(Element, NegotiationFailureNamesTheCaps) {
   struct Bad {
@@ -518,14 +597,17 @@ TEST(Element, NegotiationFailureNamesTheCaps) {
 // A buffer shorter than its caps say is refused with an error, never read past (the
 // sanitizer build checks the reads).
 TEST(Element, ShortBufferIsRefused) {
-  const GstVideoInfo in = video_info("I420", 64, 48, "bt601");
-  const GstVideoInfo out = video_info("BGRx", 64, 48, "bt601");
-  Bytes frame = random_frame(in, 8);
-  frame.pop_back();
-  const RunResult r = run(in, out, {frame});
-  EXPECT_EQ(r.error.rfind("ck: ", 0), 0u) << r.error;
-  EXPECT_NE(r.error.find("does not hold a frame"), std::string::npos) << r.error;
-  EXPECT_TRUE(r.frames.empty());
+  for (const Case& c : {Case{"I420", 64, 48, "BGRx", 64, 48}, Case{"P010_10LE", 64, 48, "BGR10A2_LE", 64, 48},
+                        Case{"I420_10LE", 64, 48, "BGRx", 96, 72}}) {
+    const GstVideoInfo in = video_info(c.in, c.in_w, c.in_h, "bt601");
+    const GstVideoInfo out = video_info(c.out, c.out_w, c.out_h, "bt601");
+    Bytes frame = random_frame(in, 8);
+    frame.pop_back();
+    const RunResult r = run(in, out, {frame});
+    EXPECT_EQ(r.error.rfind("ck: ", 0), 0u) << c.in << ": " << r.error;
+    EXPECT_NE(r.error.find("does not hold a frame"), std::string::npos) << c.in << ": " << r.error;
+    EXPECT_TRUE(r.frames.empty()) << c.in;
+  }
 }
 
 }  // namespace
