@@ -3,6 +3,7 @@
 // widths) are converted in place; others are staged through a buffer in that layout.
 #include "engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ckgst {
@@ -26,17 +27,41 @@ bool pair_converts(const Format& in, const Format& out) noexcept {
 
 bool aligned4(const void* p) noexcept { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
-// Copies the planes of a layout between two pictures given per component.
-void copy_planes(const Layout& layout, uint8_t* const from[4], const int32_t from_stride[4],
-                 uint8_t* const to[4], const int32_t to_stride[4]) noexcept {
-  for (int32_t p = 0; p < layout.planes; ++p) {
-    const PlaneGeometry& s = layout.plane[p];
-    const uint8_t* src = from[s.comp];
-    uint8_t* dst = to[s.comp];
-    for (int32_t r = 0; r < s.rows; ++r) {
-      std::memcpy(dst + static_cast<ptrdiff_t>(r) * to_stride[s.comp],
-                  src + static_cast<ptrdiff_t>(r) * from_stride[s.comp], static_cast<size_t>(s.row_bytes));
+// The planes of a layout copied between two pictures given per component, in bands:
+// band index of bands copies the same share of the rows of every plane.
+struct PlaneCopy {
+  const Layout* layout;
+  uint8_t* const* from;
+  const int32_t* from_stride;
+  uint8_t* const* to;
+  const int32_t* to_stride;
+  int32_t bands;
+};
+
+void copy_band(void* data, int32_t index) {
+  const PlaneCopy& c = *static_cast<const PlaneCopy*>(data);
+  for (int32_t p = 0; p < c.layout->planes; ++p) {
+    const PlaneGeometry& s = c.layout->plane[p];
+    const int32_t first = static_cast<int32_t>(static_cast<int64_t>(s.rows) * index / c.bands);
+    const int32_t end = static_cast<int32_t>(static_cast<int64_t>(s.rows) * (index + 1) / c.bands);
+    const uint8_t* src = c.from[s.comp];
+    uint8_t* dst = c.to[s.comp];
+    for (int32_t r = first; r < end; ++r) {
+      std::memcpy(dst + static_cast<ptrdiff_t>(r) * c.to_stride[s.comp],
+                  src + static_cast<ptrdiff_t>(r) * c.from_stride[s.comp], static_cast<size_t>(s.row_bytes));
     }
+  }
+}
+
+// Copies the planes of a layout between two pictures given per component, in the
+// bands par asks for (rows are independent, so any split gives the same bytes).
+void copy_planes(const Layout& layout, uint8_t* const from[4], const int32_t from_stride[4],
+                 uint8_t* const to[4], const int32_t to_stride[4], const Parallel& par) noexcept {
+  PlaneCopy copy{&layout, from, from_stride, to, to_stride, par.run != nullptr ? std::max(par.bands, 1) : 1};
+  if (copy.bands > 1) {
+    par.run(par.runner, copy_band, &copy, copy.bands);
+  } else {
+    copy_band(&copy, 0);
   }
 }
 
@@ -123,7 +148,7 @@ uint8_t* Engine::staging(Side& side) {
 int32_t Engine::convert(const FrameView& in, const FrameView& out, const Parallel& par) {
   if (in_.format == nullptr) return -1;
   if (copy_only_) {
-    copy_planes(in_.staged, in.data, in.stride, out.data, out.stride);
+    copy_planes(in_.staged, in.data, in.stride, out.data, out.stride, par);
     return 0;
   }
 
@@ -143,7 +168,7 @@ int32_t Engine::convert(const FrameView& in, const FrameView& out, const Paralle
     uint8_t* base = staging(in_);
     src_layout = in_.staged;
     src = layout_view(src_layout, base);
-    copy_planes(src_layout, in.data, in.stride, src.data, src.stride);
+    copy_planes(src_layout, in.data, in.stride, src.data, src.stride, par);
     if (sharpen_source) settings_.sharpen(src.data[0], in_.width, in_.height, src.stride[0]);
   }
 
@@ -170,7 +195,7 @@ int32_t Engine::convert(const FrameView& in, const FrameView& out, const Paralle
   if (sharpen_output_) settings_.sharpen(dst_base, out_.width, out_.height, dst_layout.plane[0].pitch);
   if (!dst_direct) {
     const FrameView staged = layout_view(dst_layout, dst_base);
-    copy_planes(dst_layout, staged.data, staged.stride, out.data, out.stride);
+    copy_planes(dst_layout, staged.data, staged.stride, out.data, out.stride, par);
   }
   return 0;
 }

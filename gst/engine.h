@@ -29,8 +29,9 @@ class Engine {
   // An empty string on success, otherwise what the library cannot do.
   std::string prepare(const Format& in, int32_t in_w, int32_t in_h, const Format& out,
                       int32_t out_w, int32_t out_h);
-  // Converts one frame (after prepare succeeded), the library's part in bands as par
-  // says; the library's status.
+  // Converts one frame (after prepare succeeded), the library's part and the staging
+  // copies in bands as par says (sharpening runs on the calling thread: the library's
+  // filter works in place on a whole plane); the library's status.
   int32_t convert(const FrameView& in, const FrameView& out, const Parallel& par = {});
 
   Settings& settings() noexcept { return settings_; }
