@@ -14,7 +14,7 @@ inspect() {
     echo "inspect.sh: gst-inspect-1.0 did not find chromakitconvert in $1" >&2
     exit 1
   }
-  for word in brightness contrast saturation hue sharpness I420 BGRx RGB16; do
+  for word in brightness contrast saturation hue sharpness I420 BGRx RGB16 P010_10LE BGR10A2_LE; do
     grep -q "$word" "$work/out" || { echo "inspect.sh: '$word' missing from the inspection ($2)" >&2; exit 1; }
   done
 }
