@@ -86,8 +86,9 @@ int32_t destination_length(Rng& rng, ScaleClass c, int32_t s) {
       return s > 1 ? rng.uniform(s + 1, 2 * s - 1) : 0;
     case SCALE_DOUBLE:
       return 2 * s;
-    default:
-      return rng.uniform(2 * s + 1, 3 * s + 2);
+    default:  // up to 3x, or much wider: long runs and long tails
+      return rng.coin() ? rng.uniform(2 * s + 1, 3 * s + 2)
+                        : rng.uniform(2 * s + 1, std::max(3 * s + 2, std::min(64 * s, 6000)));
   }
 }
 

@@ -12,6 +12,89 @@
 // SCALE_COPY: a lone first pixel and the pixels after the last whole block go to the
 // plain converter. SCALE_DOUBLE: see double_rows.
 
+// ---- The units the positions of a scaled row show, kLanes positions at a time.
+// The walks of positions.h step an error accumulator one position at a time; the
+// unit of position j has the closed form floor((j step + c) / range), here formed
+// for kLanes consecutive positions in vector lanes by adding the quotient and
+// remainder of kLanes steps, then held to the walk's rule for its tail:
+//   SCALE_GROW (range D, step S, c = D - 1 - D / 2): sample k; the tail of q
+//     positions shows s(S - 1).
+//   SCALE_GROW_WIDE (range D, step 2S, same c): half position h, at most 2(S - 1);
+//     the tail shows 2(S - 1), or with an odd end h held within the last pair.
+// (With E = D / 2 the accumulator after j steps is E - j step + A range, 0 <= it <
+// range, so the number A of moves is ceil((j step - E) / range).)
+class UnitWalk {
+ public:
+  static constexpr int32_t kLanes = 16;
+
+  static UnitWalk grow(int32_t d, int32_t s, bool odd_end) noexcept {
+    const int64_t q = std::min<int64_t>((d - (d >> 1) + (odd_end ? int64_t{d} : 0)) / s, d);
+    const uint32_t last = static_cast<uint32_t>(s - 1);
+    return UnitWalk(d, s, d - q, last, last);
+  }
+  static UnitWalk grow_wide(int32_t d, int32_t s, bool odd_end) noexcept {
+    const int64_t q = std::min<int64_t>(
+        (3 * int64_t{d} - (d >> 1) + (odd_end ? 2 * int64_t{d} : 0)) / (2 * int64_t{s}), d);
+    const uint32_t last = 2 * (static_cast<uint32_t>(s) - 1);
+    const uint32_t tail_lo = odd_end ? (last >= 2 ? last - 2 : 0) : last;
+    return UnitWalk(d, 2 * int64_t{s}, d - q, last, tail_lo);
+  }
+
+  // The lanes for positions j .. j + kLanes - 1.
+  void seek(int64_t j) noexcept {
+    int64_t n = j * step_ + c_;
+    int64_t q = n / range_, r = n % range_;
+    const int64_t sq = step_ / range_, sr = step_ % range_;
+    for (int32_t i = 0; i < kLanes; ++i) {
+      q_[i] = static_cast<uint32_t>(q);
+      r_[i] = static_cast<uint32_t>(r);
+      pos_[i] = static_cast<uint32_t>(j + i);
+      q += sq;
+      r += sr;
+      if (r >= range_) {
+        r -= range_;
+        ++q;
+      }
+    }
+  }
+
+  // The units of the next n positions into idx[0 .. n - 1] (whole vectors: idx has
+  // room for kLanes - 1 more).
+  void fill(uint32_t* idx, int32_t n) noexcept {
+    for (int32_t i = 0; i < n; i += kLanes) {
+      const Lanes lo = __builtin_convertvector(pos_ >= main_, Lanes) & tail_lo_;
+      Lanes unit = q_ < lo ? lo : q_;
+      unit = unit > last_ ? last_ : unit;
+      std::memcpy(idx + i, &unit, sizeof unit);
+      r_ += dr_;
+      const Lanes wrap = __builtin_convertvector(r_ >= range_v_, Lanes);
+      r_ -= range_v_ & wrap;
+      q_ += dq_ - wrap;
+      pos_ += static_cast<uint32_t>(kLanes);
+    }
+  }
+
+ private:
+  using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
+
+  UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo) noexcept
+      : range_(d), step_(step), c_(d - 1 - (d >> 1)) {
+    const int64_t whole = kLanes * step;
+    for (int32_t i = 0; i < kLanes; ++i) {
+      dq_[i] = static_cast<uint32_t>(whole / range_);
+      dr_[i] = static_cast<uint32_t>(whole % range_);
+      range_v_[i] = static_cast<uint32_t>(range_);
+      main_[i] = static_cast<uint32_t>(main);
+      last_[i] = last;
+      tail_lo_[i] = tail_lo;
+    }
+    seek(0);
+  }
+
+  int64_t range_, step_, c_;
+  Lanes q_, r_, pos_, dq_, dr_, range_v_, main_, last_, tail_lo_;
+};
+
 // ---- The converters of one layout and family.
 template <class Out, bool kHue>
 struct Converters {
@@ -20,6 +103,8 @@ struct Converters {
   static constexpr ptrdiff_t kB = Out::kBytes;
   // Source samples per SCALE_DOUBLE step through the stack row.
   static constexpr int32_t kChunk = 256;
+  // Destination positions per SCALE_GROW and SCALE_GROW_WIDE step.
+  static constexpr int32_t kOut = 256;
 
   template <bool kRow1>
   static int32_t blocks(const Out& out, uint8_t* dst0, uint8_t* dst1, int32_t j, int32_t d,
@@ -137,11 +222,114 @@ struct Converters {
                 phase, s, tables);
   }
 
+  // SCALE_GROW and SCALE_GROW_WIDE rows through short stack rows, kOut destination
+  // positions a step. The step's units (samples, or half positions growing wide) come
+  // from the walk; the samples they need are converted as one piece of the row with
+  // pair_copy (pieces start and end on whole chroma pairs, or on the row's lone first
+  // or last sample, so every sample takes the bias the plain walker gives it); growing
+  // wide, the piece becomes a half-position row s m s m ... s. Mid values average the
+  // two rows' values of each unit, and between values the previous row at the run's
+  // first position with row 0, as the plain walker forms them.
+  template <bool kWide>
+  static void scaled_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
+                          uint8_t* row1, int32_t d, const uint8_t* y0, const uint8_t* y1,
+                          const uint8_t* u, const uint8_t* v, int32_t phase, int32_t s,
+                          const ConvertTables& tables) noexcept {
+    if (d <= 0 || s <= 0) return;
+    phase &= 1;
+    const Out out(tables);
+    UnitWalk walk = kWide ? UnitWalk::grow_wide(d, s, ((phase + s) & 1) != 0)
+                          : UnitWalk::grow(d, s, ((phase + s) & 1) != 0);
+    constexpr int32_t kSpan = kOut + 8;  // samples a step may convert
+    constexpr int32_t kUnits = kWide ? 2 * kSpan : kSpan;
+    constexpr size_t kPad = 64;  // vector placement may load a whole window past the end
+    alignas(64) uint8_t w0[kSpan * kB + kPad], w1[kSpan * kB + kPad];
+    alignas(64) uint8_t h0[kWide ? kUnits * kB + kPad : 1], h1[kWide ? kUnits * kB + kPad : 1];
+    alignas(64) uint8_t m[kUnits * kB + kPad], e[kOut * kB];
+    alignas(64) uint32_t idx[kOut + UnitWalk::kLanes];
+    uint32_t run_unit = ~uint32_t{0};  // the unit of the run the between values follow
+    uint8_t run_prev[4] = {};          // prev at that run's first position
+    for (int32_t j0 = 0; j0 < d;) {
+      int32_t n = d - j0 < kOut ? d - j0 : kOut;
+      walk.fill(idx, n);
+      auto first_sample = [](uint32_t unit) { return static_cast<int32_t>(kWide ? unit >> 1 : unit); };
+      auto last_sample = [](uint32_t unit) { return static_cast<int32_t>(kWide ? (unit + 1) >> 1 : unit); };
+      const int32_t k_lo = first_sample(idx[0]);
+      const int32_t ka = k_lo > 0 ? k_lo - ((k_lo + phase) & 1) : 0;
+      if (last_sample(idx[n - 1]) > ka + kSpan - 2) {
+        // A jump (into the walk's tail) left the piece too long: stop before it.
+        while (last_sample(idx[n - 1]) > ka + kSpan - 2) --n;
+        walk.seek(j0 + n);
+      }
+      int32_t kb = last_sample(idx[n - 1]);
+      if (((kb + phase) & 1) == 0 && kb + 1 < s) ++kb;  // the pair's second sample
+      const int32_t ns = kb - ka + 1;
+      const ptrdiff_t c = (ka + phase) >> 1;
+      pair_copy(w0, row1 ? w1 : nullptr, ns, y0 + ka, y1 + ka, u + c, v + c, (ka + phase) & 1, ns,
+                tables);
+      const uint8_t* t0 = w0;
+      const uint8_t* t1 = w1;
+      int32_t units = ns;
+      uint32_t base = static_cast<uint32_t>(ka);
+      if constexpr (kWide) {
+        auto halves = [&](uint8_t* h, const uint8_t* w) {
+          Steps::expand(out, h, w, w + kB, ns - 1);
+          std::memcpy(h + 2 * (ns - 1) * kB, w + (ns - 1) * kB, kB);
+        };
+        halves(h0, w0);
+        if (row1) halves(h1, w1);
+        t0 = h0;
+        t1 = h1;
+        units = 2 * ns - 1;
+        base = 2 * static_cast<uint32_t>(ka);
+      }
+      const ptrdiff_t at = static_cast<ptrdiff_t>(j0) * kB;
+      Steps::place(out, row0 + at, t0, idx, n, base);
+      if (row1) Steps::place(out, row1 + at, t1, idx, n, base);
+      if (mid) {
+        Steps::average_rows(out, m, t0, t1, units);
+        Steps::place(out, mid + at, m, idx, n, base);
+      }
+      if (between) {
+        for (int32_t i = 0; i < n; ++i) {
+          if (idx[i] != run_unit) {
+            run_unit = idx[i];
+            std::memcpy(run_prev, prev + at + i * kB, kB);
+          }
+          std::memcpy(e + i * kB, run_prev, kB);
+        }
+        Steps::average_rows(out, between + at, e, row0 + at, n);
+      }
+      j0 += n;
+    }
+  }
+
+  static void pair_grow(CK_YUV_PAIR_ARGS) noexcept {
+    scaled_rows<false>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0, y_row1, u_row,
+                       v_row, phase, s, tables);
+  }
+  static void pair_grow_wide(CK_YUV_PAIR_ARGS) noexcept {
+    scaled_rows<true>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0, y_row1, u_row,
+                      v_row, phase, s, tables);
+  }
+  template <bool kWide>
+  static void interp_scaled(CK_YUV_INTERP_ARGS) noexcept {
+    const bool lower = dst_row1 && mid_row;
+    const bool upper = between_row && prev_row;
+    scaled_rows<kWide>(upper ? prev_row : nullptr, upper ? between_row : nullptr, dst_row0,
+                       lower ? mid_row : nullptr, lower ? dst_row1 : nullptr, d, y_row0, y_row1,
+                       u_row, v_row, phase, s, tables);
+  }
+
   static void install(YuvRgbKernels& k, int32_t format) noexcept {
     k.pair[kHue][format][SCALE_COPY] = &pair_copy;
     k.pair[kHue][format][SCALE_DOUBLE] = &pair_double;
+    k.pair[kHue][format][SCALE_GROW] = &pair_grow;
+    k.pair[kHue][format][SCALE_GROW_WIDE] = &pair_grow_wide;
     k.interp[kHue][format][SCALE_COPY] = &interp_copy;
     k.interp[kHue][format][SCALE_DOUBLE] = &interp_double;
+    k.interp[kHue][format][SCALE_GROW] = &interp_scaled<false>;
+    k.interp[kHue][format][SCALE_GROW_WIDE] = &interp_scaled<true>;
   }
 };
 

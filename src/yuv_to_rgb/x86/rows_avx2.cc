@@ -9,6 +9,7 @@
 // path.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -228,6 +229,36 @@ struct RowSteps {
       std::memcpy(dst + 2 * k * kB, a + k * kB, kB);
       average_pixel(out, dst + (2 * k + 1) * kB, a + k * kB, b + k * kB);
     }
+  }
+
+  // dst[j] = table[idx[j] - base], for j < n (idx never decreases): a whole vector
+  // where its eight units lie within eight pixels of the table, one pixel at a time
+  // elsewhere. The table has room for a window past its last unit.
+  static void place(const Out& /*out*/, uint8_t* dst, const uint8_t* table, const uint32_t* idx,
+                    int64_t n, uint32_t base) noexcept {
+    int64_t j = 0;
+    if constexpr (kB == 4) {
+      for (; j + 8 <= n; j += 8) {
+        if (idx[j + 7] - idx[j] >= 8) {
+          for (int64_t i = j; i < j + 8; ++i) put_pixel(dst, table, idx, i, base);
+          continue;
+        }
+        const __m256i rel = _mm256_sub_epi32(load_units(idx + j),
+                                             _mm256_set1_epi32(static_cast<int>(idx[j])));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + j * kB),
+            _mm256_permutevar8x32_epi32(
+                load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB), rel));
+      }
+    }
+    for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
+  }
+  static void put_pixel(uint8_t* dst, const uint8_t* table, const uint32_t* idx, int64_t j,
+                        uint32_t base) noexcept {
+    std::memcpy(dst + j * kB, table + static_cast<ptrdiff_t>(idx[j] - base) * kB, kB);
+  }
+  static __m256i load_units(const uint32_t* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
 
   // dst[k] = src[2k], for k < n.

@@ -12,6 +12,7 @@
 // place in its chroma pair and row, as in the plain path.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -336,6 +337,51 @@ struct RowSteps {
         }
       }
     }
+  }
+
+  // dst[j] = table[idx[j] - base], for j < n (idx never decreases), kPlace pixels a
+  // vector: where their units lie within kPlace pixels of the table, one permute of
+  // that window (32-bit lanes, or bytes: unit offsets narrowed to bytes, spread to
+  // each pixel's kB bytes); one pixel at a time elsewhere. The table has room for a
+  // whole window past its last unit.
+  static constexpr int64_t kPlace = 64 / kB;
+  static void place(const Out& /*out*/, uint8_t* dst, const uint8_t* table, const uint32_t* idx,
+                    int64_t n, uint32_t base) noexcept {
+    int64_t j = 0;
+    for (; j + kPlace <= n; j += kPlace) {
+      if (idx[j + kPlace - 1] - idx[j] >= kPlace) {
+        for (int64_t i = j; i < j + kPlace; ++i) put_pixel(dst, table, idx, i, base);
+        continue;
+      }
+      const __m512i first = _mm512_set1_epi32(static_cast<int>(idx[j]));
+      const __m512i window = load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB);
+      if constexpr (kB == 4) {
+        const __m512i rel = _mm512_sub_epi32(load(idx + j), first);
+        _mm512_storeu_si512(dst + j * kB, _mm512_permutexvar_epi32(rel, window));
+      } else {
+        // Offsets of up to 64 units as bytes, in order.
+        auto part = [&](int64_t q) {
+          return _mm512_cvtepi32_epi8(_mm512_sub_epi32(load(idx + j + 16 * q), first));
+        };
+        __m512i rel = _mm512_inserti32x4(_mm512_castsi128_si512(part(0)), part(1), 1);
+        if constexpr (kPlace > 32) {
+          rel = _mm512_inserti32x4(_mm512_inserti32x4(rel, part(2), 2), part(3), 3);
+        }
+        __m512i bytes = permute(load(kPlaceSpread.data()), rel);
+        const __m512i one = bytes;
+        for (int i = 1; i < kB; ++i) bytes = _mm512_add_epi8(bytes, one);
+        bytes = _mm512_add_epi8(bytes, load(kPlaceByte.data()));
+        _mm512_mask_storeu_epi8(dst + j * kB, first_bytes(kPlace * kB), permute(bytes, window));
+      }
+    }
+    for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
+  }
+  // Byte t of a placed vector: pixel t / kB, byte t % kB of it.
+  static constexpr Order kPlaceSpread = make_order([](int t) { return t / kB; });
+  static constexpr Order kPlaceByte = make_order([](int t) { return t % kB; });
+  static void put_pixel(uint8_t* dst, const uint8_t* table, const uint32_t* idx, int64_t j,
+                        uint32_t base) noexcept {
+    std::memcpy(dst + j * kB, table + static_cast<ptrdiff_t>(idx[j] - base) * kB, kB);
   }
 
   // dst[k] = src[2k], for k < n.
