@@ -103,7 +103,7 @@ struct Converters {
   static constexpr ptrdiff_t kB = Out::kBytes;
   // Source samples per SCALE_DOUBLE step through the stack row.
   static constexpr int32_t kChunk = 256;
-  // Destination positions per SCALE_GROW and SCALE_GROW_WIDE step.
+  // Destination positions whose units SCALE_GROW and SCALE_GROW_WIDE form at a time.
   static constexpr int32_t kOut = 256;
 
   template <bool kRow1>
@@ -222,14 +222,14 @@ struct Converters {
                 phase, s, tables);
   }
 
-  // SCALE_GROW and SCALE_GROW_WIDE rows through short stack rows, kOut destination
-  // positions a step. The step's units (samples, or half positions growing wide) come
-  // from the walk; the samples they need are converted as one piece of the row with
-  // pair_copy (pieces start and end on whole chroma pairs, or on the row's lone first
-  // or last sample, so every sample takes the bias the plain walker gives it); growing
-  // wide, the piece becomes a half-position row s m s m ... s. Mid values average the
-  // two rows' values of each unit, and between values the previous row at the run's
-  // first position with row 0, as the plain walker forms them.
+  // SCALE_GROW and SCALE_GROW_WIDE rows through short stack rows, as double_rows
+  // steps: a step converts the next kChunk samples (steps end with a chroma pair, so
+  // every sample takes the bias the plain walker gives it), growing wide makes them a
+  // half-position row s m s ... s, and the positions whose units (samples, or half
+  // positions growing wide) the step holds are placed from it. The last sample of a
+  // step waits in slot 0 for the next step's midpoint. Mid values average the two
+  // rows' values of each unit, and between values the previous row at the run's first
+  // position with row 0, as the plain walker forms them.
   template <bool kWide>
   static void scaled_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
                           uint8_t* row1, int32_t d, const uint8_t* y0, const uint8_t* y1,
@@ -238,69 +238,83 @@ struct Converters {
     if (d <= 0 || s <= 0) return;
     phase &= 1;
     const Out out(tables);
-    UnitWalk walk = kWide ? UnitWalk::grow_wide(d, s, ((phase + s) & 1) != 0)
-                          : UnitWalk::grow(d, s, ((phase + s) & 1) != 0);
-    constexpr int32_t kSpan = kOut + 8;  // samples a step may convert
-    constexpr int32_t kUnits = kWide ? 2 * kSpan : kSpan;
+    const bool odd_end = ((phase + s) & 1) != 0;
+    UnitWalk walk = kWide ? UnitWalk::grow_wide(d, s, odd_end) : UnitWalk::grow(d, s, odd_end);
+    constexpr int32_t kSlots = kChunk + 2;  // the waiting sample, a step, a lone first sample
+    constexpr int32_t kUnits = kWide ? 2 * kSlots : kSlots;
     constexpr size_t kPad = 64;  // vector placement may load a whole window past the end
-    alignas(64) uint8_t w0[kSpan * kB + kPad], w1[kSpan * kB + kPad];
+    alignas(64) uint8_t w0[kSlots * kB + kPad], w1[kSlots * kB + kPad];
     alignas(64) uint8_t h0[kWide ? kUnits * kB + kPad : 1], h1[kWide ? kUnits * kB + kPad : 1];
     alignas(64) uint8_t m[kUnits * kB + kPad], e[kOut * kB];
     alignas(64) uint32_t idx[kOut + UnitWalk::kLanes];
+    int32_t filled = 0, at = 0;  // units of positions j0 .. j0 + filled - 1 in idx; next: at
+    int32_t j0 = 0;
     uint32_t run_unit = ~uint32_t{0};  // the unit of the run the between values follow
     uint8_t run_prev[4] = {};          // prev at that run's first position
-    for (int32_t j0 = 0; j0 < d;) {
-      int32_t n = d - j0 < kOut ? d - j0 : kOut;
-      walk.fill(idx, n);
-      auto first_sample = [](uint32_t unit) { return static_cast<int32_t>(kWide ? unit >> 1 : unit); };
-      auto last_sample = [](uint32_t unit) { return static_cast<int32_t>(kWide ? (unit + 1) >> 1 : unit); };
-      const int32_t k_lo = first_sample(idx[0]);
-      const int32_t ka = k_lo > 0 ? k_lo - ((k_lo + phase) & 1) : 0;
-      if (last_sample(idx[n - 1]) > ka + kSpan - 2) {
-        // A jump (into the walk's tail) left the piece too long: stop before it.
-        while (last_sample(idx[n - 1]) > ka + kSpan - 2) --n;
-        walk.seek(j0 + n);
-      }
-      int32_t kb = last_sample(idx[n - 1]);
-      if (((kb + phase) & 1) == 0 && kb + 1 < s) ++kb;  // the pair's second sample
-      const int32_t ns = kb - ka + 1;
-      const ptrdiff_t c = (ka + phase) >> 1;
-      pair_copy(w0, row1 ? w1 : nullptr, ns, y0 + ka, y1 + ka, u + c, v + c, (ka + phase) & 1, ns,
-                tables);
+    int32_t slot = 0;                  // 1 when slot 0 holds the previous step's last sample
+    for (int32_t k0 = 0; k0 < s && j0 + at < d;) {
+      // A lone first sample and then whole blocks: kChunk + 1 samples.
+      const int32_t part = (k0 + phase) & 1;
+      const int32_t n = s - k0 < kChunk + part ? s - k0 : kChunk + part;
+      const ptrdiff_t c = (k0 + phase) >> 1;
+      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0, y1 + k0, u + c, v + c,
+                part, n, tables);
+      const int32_t total = slot + n;  // samples k0 - slot .. k0 + n - 1
       const uint8_t* t0 = w0;
       const uint8_t* t1 = w1;
-      int32_t units = ns;
-      uint32_t base = static_cast<uint32_t>(ka);
+      int32_t units = total;
+      uint32_t base = static_cast<uint32_t>(k0 - slot);
+      uint32_t top = static_cast<uint32_t>(k0 + n - 1);  // the highest unit held
       if constexpr (kWide) {
         auto halves = [&](uint8_t* h, const uint8_t* w) {
-          Steps::expand(out, h, w, w + kB, ns - 1);
-          std::memcpy(h + 2 * (ns - 1) * kB, w + (ns - 1) * kB, kB);
+          Steps::expand(out, h, w, w + kB, total - 1);
+          std::memcpy(h + 2 * (total - 1) * kB, w + (total - 1) * kB, kB);
         };
         halves(h0, w0);
         if (row1) halves(h1, w1);
         t0 = h0;
         t1 = h1;
-        units = 2 * ns - 1;
-        base = 2 * static_cast<uint32_t>(ka);
+        units = 2 * total - 1;
+        base *= 2;
+        top *= 2;
       }
-      const ptrdiff_t at = static_cast<ptrdiff_t>(j0) * kB;
-      Steps::place(out, row0 + at, t0, idx, n, base);
-      if (row1) Steps::place(out, row1 + at, t1, idx, n, base);
-      if (mid) {
-        Steps::average_rows(out, m, t0, t1, units);
-        Steps::place(out, mid + at, m, idx, n, base);
-      }
-      if (between) {
-        for (int32_t i = 0; i < n; ++i) {
-          if (idx[i] != run_unit) {
-            run_unit = idx[i];
-            std::memcpy(run_prev, prev + at + i * kB, kB);
-          }
-          std::memcpy(e + i * kB, run_prev, kB);
+      if (mid) Steps::average_rows(out, m, t0, t1, units);
+      // Every position left when the row's last sample is held.
+      const uint32_t limit = k0 + n == s ? ~uint32_t{0} : top;
+      for (;;) {
+        if (at == filled) {
+          j0 += filled;
+          at = 0;
+          filled = d - j0 < kOut ? d - j0 : kOut;
+          if (filled == 0) break;
+          walk.fill(idx, filled);
         }
-        Steps::average_rows(out, between + at, e, row0 + at, n);
+        const int32_t from = at;
+        at = static_cast<int32_t>(std::upper_bound(idx + at, idx + filled, limit) - idx);
+        const int32_t count = at - from;
+        if (count > 0) {
+          const ptrdiff_t o = static_cast<ptrdiff_t>(j0 + from) * kB;
+          const uint32_t* units_at = idx + from;
+          Steps::place(out, row0 + o, t0, units_at, count, base);
+          if (row1) Steps::place(out, row1 + o, t1, units_at, count, base);
+          if (mid) Steps::place(out, mid + o, m, units_at, count, base);
+          if (between) {
+            for (int32_t i = 0; i < count; ++i) {
+              if (units_at[i] != run_unit) {
+                run_unit = units_at[i];
+                std::memcpy(run_prev, prev + o + i * kB, kB);
+              }
+              std::memcpy(e + i * kB, run_prev, kB);
+            }
+            Steps::average_rows(out, between + o, e, row0 + o, count);
+          }
+        }
+        if (at < filled) break;  // the next position needs the next step
       }
-      j0 += n;
+      std::memcpy(w0, w0 + (total - 1) * kB, kB);
+      if (row1) std::memcpy(w1, w1 + (total - 1) * kB, kB);
+      slot = 1;
+      k0 += n;
     }
   }
 
