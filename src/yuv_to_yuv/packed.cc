@@ -1,6 +1,6 @@
 // Planar 4:2:0 to packed 4:2:2 (YUY2 and UYVY byte orders): the row driver, the plain
-// rows with and without colour adjustment, and the table of accelerated rows by vector
-// level. Builds on geometry.cc, sample_map.h and the vector rows of x86/.
+// rows with and without colour adjustment, and the table of accelerated rows (these
+// and the chroma split of planar.cc) by vector level. Builds on geometry.cc, sample_map.h and the vector rows of x86/.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -89,15 +89,17 @@ constexpr RowsByMap rows_by_map{&mapped_row<Order, SampleCopy>,
 // row, which replaces the copying one when the processor allows.
 struct PackedRows {
   RowsByMap plain;
-  PackedRow PackedRowKernels::*accelerated;
+  PackedRow YuvRowKernels::*accelerated;
 };
-constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &PackedRowKernels::yuy2};
-constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &PackedRowKernels::uyvy};
+constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &YuvRowKernels::yuy2};
+constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &YuvRowKernels::uyvy};
 
-PackedRowKernels build_packed_row_kernels(uint32_t level) noexcept {
-  PackedRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>};
+YuvRowKernels build_yuv_row_kernels(uint32_t level) noexcept {
+  YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row};
 #if !defined(CK_PLAIN_ONLY)
-  if (level >= CPU_SSE2) sse2::override_packed_rows(k);
+  if (level >= CPU_SSE2) sse2::override_yuv_rows(k);
+  if (level >= CPU_AVX2) avx2::override_yuv_rows(k);
+  if (level >= CPU_AVX512) avx512::override_yuv_rows(k);
 #else
   (void)level;
 #endif
@@ -132,6 +134,7 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
   const SampleMapIndex map = sample_map_of(adjust);
   const bool accelerated = map == kMapCopy && cpu_feature_flag != 0;
   const MappedRow row = rows.plain[map];
+  const PackedRow fast = yuv_row_kernels().*rows.accelerated;
   const BandRows rows_of_band = band_rows(band, h);
   const int64_t end = rows_of_band.hi < h ? rows_of_band.hi : h;
   for (int64_t k = rows_of_band.lo; k < end; ++k) {
@@ -141,7 +144,7 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
     const uint8_t* v_row = v + chroma_row * src.v_pitch;
     uint8_t* out_row = out + k * static_cast<ptrdiff_t>(dst.pitch);
     if (accelerated) {
-      (packed_row_kernels().*rows.accelerated)(y_row, u_row, v_row, out_row, w);
+      fast(y_row, u_row, v_row, out_row, w);
     } else {
       row(adjust, y_row, u_row, v_row, out_row, w);
     }
@@ -172,19 +175,26 @@ void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
   packed_row<UyvyOrder>(SampleCopy{}, y, u, v, dst, width);
 }
 
-const PackedRowKernels& packed_row_kernels(uint32_t level) noexcept {
-  return kernels_at<PackedRowKernels, &build_packed_row_kernels>(level);
+void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
+  for (int32_t c = 0; c < n; ++c) {
+    u[c] = uv[2 * c];
+    v[c] = uv[2 * c + 1];
+  }
 }
-const PackedRowKernels& packed_row_kernels() noexcept { return packed_row_kernels(cpu_level()); }
+
+const YuvRowKernels& yuv_row_kernels(uint32_t level) noexcept {
+  return kernels_at<YuvRowKernels, &build_yuv_row_kernels>(level);
+}
+const YuvRowKernels& yuv_row_kernels() noexcept { return yuv_row_kernels(cpu_level()); }
 
 void yuy2_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept {
-  packed_row_kernels().yuy2(y, u, v, dst, width);
+  yuv_row_kernels().yuy2(y, u, v, dst, width);
 }
 
 void uyvy_row_accelerated(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                           int32_t width) noexcept {
-  packed_row_kernels().uyvy(y, u, v, dst, width);
+  yuv_row_kernels().uyvy(y, u, v, dst, width);
 }
 
 }  // namespace ck

@@ -3,6 +3,7 @@
 // shared geometry of geometry.cc and the sample maps of sample_map.h.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/format.h"
@@ -92,9 +93,32 @@ inline uint8_t resite(const uint8_t* a, const uint8_t* b, int32_t c, int32_t cn)
   }
 }
 
+// Whether n bytes at a and m bytes at b share no byte.
+inline bool disjoint(const uint8_t* a, int64_t n, const uint8_t* b, int64_t m) noexcept {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x + static_cast<uintptr_t>(n) <= y || y + static_cast<uintptr_t>(m) <= x;
+}
+
+// Rows of `length` bytes at `pitch` that leave no gap between them form one block
+// (copied or split in one call, as one long row), when the block fits a row length
+// and the buffers do not overlap; otherwise each row goes alone.
+inline bool one_block(ptrdiff_t pitch, int32_t length, int64_t rows) noexcept {
+  return pitch == length && rows > 0 && rows * length <= INT32_MAX;
+}
+
 template <class Map>
 void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32_t w,
                PairSpan pairs) noexcept {
+  if constexpr (Map::kIdentity) {
+    const int64_t first = 2 * pairs.first, rows = 2 * (pairs.end - pairs.first);
+    const uint8_t* in = s.y + first * s.y_pitch;
+    uint8_t* out = d.y + first * d.y_pitch;
+    if (one_block(s.y_pitch, w, rows) && one_block(d.y_pitch, w, rows) &&
+        disjoint(in, rows * w, out, rows * w)) {
+      std::memcpy(out, in, static_cast<size_t>(rows * w));
+      return;
+    }
+  }
   for (int64_t r = 2 * pairs.first; r < 2 * pairs.end; ++r) {
     const uint8_t* in = s.y + r * s.y_pitch;
     uint8_t* out = d.y + r * d.y_pitch;
@@ -218,14 +242,21 @@ int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindo
   const PairSpan pairs = band_pairs(band, a.h);
   luma_rows(SampleCopy{}, s, d, a.w, pairs);
   const int32_t n = a.w / 2;
+  // Chroma rows that overlap (a pitch below the row; with two rows the U row can run
+  // into the V row) keep the plain order of writes, U and V sample by sample.
+  const SplitRow split = d.u_pitch < n ? &split_uv_row : yuv_row_kernels().split_uv;
+  const int64_t rows = pairs.end - pairs.first;
+  const uint8_t* in = s.u + pairs.first * q;
+  uint8_t* du = d.u + pairs.first * d.u_pitch;
+  uint8_t* dv = d.v + pairs.first * d.v_pitch;
+  if (one_block(q, 2 * n, rows) && one_block(d.u_pitch, n, rows) &&
+      one_block(d.v_pitch, n, rows) && disjoint(in, 2 * rows * n, du, rows * n) &&
+      disjoint(in, 2 * rows * n, dv, rows * n) && disjoint(du, rows * n, dv, rows * n)) {
+    split(in, du, dv, static_cast<int32_t>(rows * n));
+    return 0;
+  }
   for (int64_t r = pairs.first; r < pairs.end; ++r) {
-    const uint8_t* in = s.u + r * q;
-    uint8_t* du = d.u + r * d.u_pitch;
-    uint8_t* dv = d.v + r * d.v_pitch;
-    for (int32_t c = 0; c < n; ++c) {
-      du[c] = in[2 * c];
-      dv[c] = in[2 * c + 1];
-    }
+    split(s.u + r * q, d.u + r * d.u_pitch, d.v + r * d.v_pitch, n);
   }
   return 0;
 }

@@ -85,20 +85,34 @@ void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
 void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept;
 
+// One row of an interleaved chroma plane split in two: bytes 2c and 2c + 1 of uv
+// become u[c] and v[c] for c = 0..n - 1. Reads exactly 2n bytes, writes n to each.
+using SplitRow = void (*)(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept;
+// The plain split, the reference for the accelerated ones.
+void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept;
+
 // The accelerated rows of one vector level, byte-identical to the plain rows: the
-// portable rows (two pixel pairs per 64-bit store), overridden by vector rows where
-// the level has them. They read exactly width luma bytes and width / 2 bytes of each chroma row.
-struct PackedRowKernels {
+// portable rows (two pixel pairs per 64-bit store, the plain split), overridden by
+// vector rows where the level has them. The packed rows read exactly width luma bytes
+// and width / 2 bytes of each chroma row.
+struct YuvRowKernels {
   PackedRow yuy2;
   PackedRow uyvy;
+  SplitRow split_uv;
 };
 // The table of a level (core/cpu.h); without an argument, of the level in use.
-const PackedRowKernels& packed_row_kernels(uint32_t level) noexcept;
-const PackedRowKernels& packed_row_kernels() noexcept;
+const YuvRowKernels& yuv_row_kernels(uint32_t level) noexcept;
+const YuvRowKernels& yuv_row_kernels() noexcept;
 
-// Vector levels that override the accelerated rows.
+// Vector levels that override the accelerated rows, each over the level below.
 namespace sse2 {
-void override_packed_rows(PackedRowKernels& k) noexcept;
+void override_yuv_rows(YuvRowKernels& k) noexcept;
+}
+namespace avx2 {
+void override_yuv_rows(YuvRowKernels& k) noexcept;
+}
+namespace avx512 {
+void override_yuv_rows(YuvRowKernels& k) noexcept;
 }
 
 // The rows of the level in use.

@@ -2,7 +2,8 @@
 // odd and even origins on both sides, odd heights, slack in every pitch, different U
 // and V pitches, bottom-up packed destinations, doubled or mismatched rectangles;
 // under neutral settings, adjustments without hue and with hue; packed outputs with
-// the accelerated rows on and off. CK_TEST_SEED replays one seed.
+// the accelerated rows on and off; wide rows again at every vector level. CK_TEST_SEED
+// replays one seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "color/adjust.h"
 #include "core/tables.h"
 #include "harness.h"
+#include "core/context_entries.h"
+#include "core/setup.h"
+#include "model/cpu_levels.h"
 
 namespace ck::test {
 namespace {
@@ -41,10 +45,11 @@ struct Geometry {
   }
 };
 
-Geometry random_geometry(const ConverterCase& c, std::mt19937& rng) {
+// Source widths up to max_width (the wide runs reach the vector rows' whole steps).
+Geometry random_geometry(const ConverterCase& c, std::mt19937& rng, int32_t max_width = 36) {
   auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
   Geometry g{};
-  g.sw = 1 + pick(36);
+  g.sw = 1 + pick(max_width);
   g.sh = 1 + pick(20);
   g.sx = pick(std::min(g.sw, 7));
   g.sy = pick(std::min(g.sh, 7));
@@ -91,19 +96,25 @@ class ConverterVsModel
     cpu_feature_flag = saved_flag_;
   }
   int32_t saved_flag_ = cpu_feature_flag;
-};
 
-TEST_P(ConverterVsModel, MatchesModelOnRandomGeometry) {
-  const auto& [conv, settings] = GetParam();
-  set_color_adjustments(settings.brightness, settings.contrast, settings.saturation,
-                        settings.hue);
-  const char* replay = std::getenv("CK_TEST_SEED");
-  const int32_t runs = replay != nullptr ? 1 : 250;
-  int32_t converted = 0;
-  for (int32_t i = 0; i < runs; ++i) {
-    const uint32_t seed = base_seed() + static_cast<uint32_t>(i);
+  // Converts `runs` random requests (seeds from base_seed()) and compares each with the
+  // model; packed outputs once through the accelerated rows and once through the plain.
+  void check_runs(int32_t runs, int32_t max_width) {
+    const ConverterCase& conv = std::get<0>(GetParam());
+    int32_t converted = 0;
+    for (int32_t i = 0; i < runs; ++i) {
+      check_one(conv, base_seed() + static_cast<uint32_t>(i), max_width, converted);
+      if (HasFatalFailure()) return;
+    }
+    // The geometry mix must produce work, not only rejections and empty rectangles.
+    if (runs > 1) {
+      EXPECT_GT(converted, runs / 4);
+    }
+  }
+
+  void check_one(const ConverterCase& conv, uint32_t seed, int32_t max_width, int32_t& converted) {
     std::mt19937 rng(seed);
-    const Geometry g = random_geometry(conv, rng);
+    const Geometry g = random_geometry(conv, rng, max_width);
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ": " << g.describe());
 
     SourcePicture pic(conv.src, g.sw, g.sh, g.sp < 0 ? -g.sp : g.sp, g.up, g.vp, rng);
@@ -118,7 +129,6 @@ TEST_P(ConverterVsModel, MatchesModelOnRandomGeometry) {
     std::vector<uint8_t> expected = out.bytes;
     const int32_t want = model::convert(conv.rule, conv.dst, out.window_in(expected), pic.src);
     converted += want == 0 && expected != out.bytes;
-    // Packed outputs run once through the accelerated rows and once through the plain.
     const std::vector<int32_t> flags =
         is_packed(conv.dst) ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{saved_flag_};
     for (const int32_t flag : flags) {
@@ -129,9 +139,62 @@ TEST_P(ConverterVsModel, MatchesModelOnRandomGeometry) {
       ASSERT_TRUE(same_bytes(expected, actual));
     }
   }
-  // The geometry mix must produce work, not only rejections and empty rectangles.
-  if (runs > 1) {
-    EXPECT_GT(converted, runs / 4);
+};
+
+TEST_P(ConverterVsModel, MatchesModelOnRandomGeometry) {
+  const Settings& settings = std::get<1>(GetParam());
+  set_color_adjustments(settings.brightness, settings.contrast, settings.saturation,
+                        settings.hue);
+  check_runs(std::getenv("CK_TEST_SEED") != nullptr ? 1 : 250, 36);
+}
+
+// Rows wide enough for the whole steps of every vector level, at each level.
+TEST_P(ConverterVsModel, MatchesModelOnWideRowsAtEveryLevel) {
+  const Settings& settings = std::get<1>(GetParam());
+  set_color_adjustments(settings.brightness, settings.contrast, settings.saturation,
+                        settings.hue);
+  for (const uint32_t level : ckmodel::available_levels()) {
+    SCOPED_TRACE(::testing::Message() << "level " << ckmodel::level_name(level));
+    const ckmodel::ScopedLevel scope(level);
+    check_runs(std::getenv("CK_TEST_SEED") != nullptr ? 1 : 24, 300);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Rows without gaps (pitch equal to the width on both sides) are copied and split as
+// one block; whole pictures and each band of a split picture must still give the
+// model's bytes, at every level.
+TEST(PlanarCopies, TightPitchesMatchTheModelWholeAndInBands) {
+  const ConverterCase* cases[] = {&kConverters[0], &kConverters[1], &kConverters[5]};
+  std::mt19937 rng(23);
+  for (const uint32_t level : ckmodel::available_levels()) {
+    const ckmodel::ScopedLevel scope(level);
+    for (const ConverterCase* conv : cases) {
+      for (int32_t trial = 0; trial < 6; ++trial) {
+        const int32_t w = 4 * (1 + static_cast<int32_t>(rng() % 100));
+        const int32_t h = 2 + static_cast<int32_t>(rng() % 40);
+        const int32_t bands = 1 + static_cast<int32_t>(rng() % 4);
+        SCOPED_TRACE(::testing::Message() << ckmodel::level_name(level) << " " << conv->name
+                                          << " " << w << "x" << h << " bands " << bands);
+        SourcePicture pic(conv->src, w, h, w, w / 2, w / 2, rng);
+        GuardedDest out(conv->dst, w, h, w, rng);
+        std::vector<uint8_t> expected = out.bytes;
+        ASSERT_EQ(model::convert(conv->rule, conv->dst, out.window_in(expected), pic.src), 0);
+        std::vector<uint8_t> actual = out.bytes;
+        for (int32_t b = 0; b < bands; ++b) {
+          const RowBand band{b, bands};
+          const SurfaceWindow d = out.window_in(actual);
+          const int32_t got =
+              conv->src == SrcKind::kNv12
+                  ? with_context::nv12_to_i420(default_tables(), d, pic.src.window, band)
+              : conv->src == SrcKind::kYv12
+                  ? with_context::yv12_to_i420(default_tables(), d, pic.src.window, band)
+                  : with_context::i420_to_i420(default_tables(), d, pic.src.window, band);
+          ASSERT_EQ(got, 0);
+        }
+        ASSERT_TRUE(same_bytes(expected, actual));
+      }
+    }
   }
 }
 

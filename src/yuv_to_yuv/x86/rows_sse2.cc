@@ -1,6 +1,7 @@
-// SSE2 packed 4:2:2 rows: interleave U with V, then luma with the U,V pairs, 16 or
-// 32 pixels per step. Same contract as the accelerated rows of yuv_to_yuv.h, whose
-// SSE2 slots they fill; no shared state.
+// SSE2 rows: packed 4:2:2 (interleave U with V, then luma with the U,V pairs, 16 or
+// 32 pixels per step) and the chroma split (even and odd bytes, 16 samples per step).
+// Same contract as the accelerated rows of yuv_to_yuv.h, whose SSE2 slots they fill;
+// no shared state.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -102,11 +103,32 @@ void packed_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d
   }
 }
 
+// 16 samples: 32 interleaved bytes in, 16 to each of u and v.
+inline void split16(const uint8_t* uv, uint8_t* u, uint8_t* v) noexcept {
+  const __m128i a = load16(uv), b = load16(uv + 16);
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  store16(u, _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+  store16(v, _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+}
+
+// Whole steps, then one more ending exactly at the last sample (rewriting samples
+// already written with the same bytes); rows under 16 samples go one at a time.
+void split_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
+  if (n < 16) {
+    split_uv_row(uv, u, v, n);
+    return;
+  }
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) split16(uv + 2 * c, u + c, v + c);
+  if (c < n) split16(uv + 2 * (n - 16), u + n - 16, v + n - 16);
+}
+
 }  // namespace
 
-void override_packed_rows(PackedRowKernels& k) noexcept {
+void override_yuv_rows(YuvRowKernels& k) noexcept {
   k.yuy2 = &packed_row<false>;
   k.uyvy = &packed_row<true>;
+  k.split_uv = &split_row;
 }
 
 }  // namespace ck::sse2

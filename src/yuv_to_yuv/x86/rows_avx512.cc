@@ -1,0 +1,135 @@
+// AVX-512 (BW, VBMI) rows: packed 4:2:2 from 64 pixels and the chroma split of 64
+// samples per step, each output vector made by one two-source byte permute; the rest
+// of a row through masked loads and stores, which touch no byte outside the row.
+// Same contract as the accelerated rows of yuv_to_yuv.h.
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "yuv_to_yuv/yuv_to_yuv.h"
+
+namespace ck::avx512 {
+
+namespace {
+
+// Byte i of a permute result from byte order[i] of (a, b), b's bytes numbered 64..127.
+using Order = std::array<uint8_t, 64>;
+
+// Packed pairs from luma a and interleaved chroma b: output bytes 2i and 2i + 1 of
+// half h (pixels 32 h + i) are luma 32 h + i and chroma byte 32 h + i, in the byte
+// order of the format (YUY2 luma first, UYVY chroma first).
+constexpr Order packed_order(bool uyvy, int32_t h) noexcept {
+  Order o{};
+  for (int32_t i = 0; i < 32; ++i) {
+    const auto luma = static_cast<uint8_t>(32 * h + i), chroma = static_cast<uint8_t>(64 + luma);
+    o[2 * i] = uyvy ? chroma : luma;
+    o[2 * i + 1] = uyvy ? luma : chroma;
+  }
+  return o;
+}
+// U then V byte by byte from 32 U bytes (a) and 32 V bytes (b).
+constexpr Order interleave_order() noexcept {
+  Order o{};
+  for (int32_t i = 0; i < 32; ++i) {
+    o[2 * i] = static_cast<uint8_t>(i);
+    o[2 * i + 1] = static_cast<uint8_t>(64 + i);
+  }
+  return o;
+}
+// Even (U) or odd (V) bytes of 128 interleaved ones.
+constexpr Order split_order(int32_t odd) noexcept {
+  Order o{};
+  for (int32_t i = 0; i < 64; ++i) o[i] = static_cast<uint8_t>(2 * i + odd);
+  return o;
+}
+
+template <bool kUyvy>
+struct PackedOrders {
+  alignas(64) static constexpr Order kHalf[2] = {packed_order(kUyvy, 0), packed_order(kUyvy, 1)};
+};
+alignas(64) constexpr Order kInterleave = interleave_order();
+alignas(64) constexpr Order kSplit[2] = {split_order(0), split_order(1)};
+
+inline __m512i order(const Order& o) noexcept { return _mm512_load_si512(o.data()); }
+
+// The first n bytes selected (none for n <= 0, all for n >= 64).
+inline __mmask64 first(int32_t n) noexcept {
+  if (n <= 0) return 0;
+  return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+}
+
+// 64 pixels (or the first `pairs` pixel pairs of them, pairs <= 32, through masks): 64 luma bytes
+// and 32 of each chroma row in, 128 bytes out.
+template <bool kUyvy>
+inline void packed64(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d,
+                     int32_t pairs) noexcept {
+  const __mmask64 luma_mask = first(2 * pairs), chroma_mask = first(pairs);
+  const __m512i yy = _mm512_maskz_loadu_epi8(luma_mask, y);
+  const __m512i uu = _mm512_maskz_loadu_epi8(chroma_mask, u);
+  const __m512i vv = _mm512_maskz_loadu_epi8(chroma_mask, v);
+  const __m512i uv = _mm512_permutex2var_epi8(uu, order(kInterleave), vv);
+  const __m512i lo = _mm512_permutex2var_epi8(yy, order(PackedOrders<kUyvy>::kHalf[0]), uv);
+  const __m512i hi = _mm512_permutex2var_epi8(yy, order(PackedOrders<kUyvy>::kHalf[1]), uv);
+  if (pairs == 32) {
+    _mm512_storeu_si512(d, lo);
+    _mm512_storeu_si512(d + 64, hi);
+  } else {
+    _mm512_mask_storeu_epi8(d, first(4 * pairs), lo);
+    _mm512_mask_storeu_epi8(d + 64, first(4 * pairs - 64), hi);
+  }
+}
+
+// Writes exactly 4 * (width / 2) bytes.
+template <bool kUyvy>
+void packed_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                int32_t width) noexcept {
+  const int32_t pairs = width / 2;
+  int32_t i = 0;
+  for (; i + 32 <= pairs; i += 32) {
+    const ptrdiff_t at = i;
+    packed64<kUyvy>(y + 2 * at, u + at, v + at, dst + 4 * at, 32);
+  }
+  if (i < pairs) {
+    const ptrdiff_t at = i;
+    packed64<kUyvy>(y + 2 * at, u + at, v + at, dst + 4 * at, pairs - i);
+  }
+}
+
+// 64 samples (or the first n of them): 128 interleaved bytes in, 64 to each of u and v.
+inline void split64(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
+  const __m512i a = _mm512_maskz_loadu_epi8(first(2 * n), uv);
+  const __m512i b = _mm512_maskz_loadu_epi8(first(2 * n - 64), uv + 64);
+  const __m512i uu = _mm512_permutex2var_epi8(a, order(kSplit[0]), b);
+  const __m512i vv = _mm512_permutex2var_epi8(a, order(kSplit[1]), b);
+  if (n == 64) {
+    _mm512_storeu_si512(u, uu);
+    _mm512_storeu_si512(v, vv);
+  } else {
+    _mm512_mask_storeu_epi8(u, first(n), uu);
+    _mm512_mask_storeu_epi8(v, first(n), vv);
+  }
+}
+
+void split_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
+  int32_t c = 0;
+  for (; c + 64 <= n; c += 64) {
+    const ptrdiff_t at = c;
+    split64(uv + 2 * at, u + at, v + at, 64);
+  }
+  if (c < n) {
+    const ptrdiff_t at = c;
+    split64(uv + 2 * at, u + at, v + at, n - c);
+  }
+}
+
+}  // namespace
+
+void override_yuv_rows(YuvRowKernels& k) noexcept {
+  k.yuy2 = &packed_row<false>;
+  k.uyvy = &packed_row<true>;
+  k.split_uv = &split_row;
+}
+
+}  // namespace ck::avx512
