@@ -60,6 +60,7 @@ void override_rgb_rows(RgbConverterTable& t) noexcept;
 }
 namespace avx512 {
 void override_rgb_rows(RgbConverterTable& t) noexcept;
+void override_grow_rows(RgbConverterTable& t) noexcept;
 }
 extern const RgbInterpolatorTable rgb_row_interpolators;
 extern const std::array<RgbVerticalDriver, kScaleClassCount> rgb_vertical_drivers;
