@@ -95,7 +95,7 @@ constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &YuvRowKernels::yuy2};
 constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &YuvRowKernels::uyvy};
 
 YuvRowKernels build_yuv_row_kernels(uint32_t level) noexcept {
-  YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row};
+  YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row, &copy_block};
 #if !defined(CK_PLAIN_ONLY)
   if (level >= CPU_SSE2) sse2::override_yuv_rows(k);
   if (level >= CPU_AVX2) avx2::override_yuv_rows(k);
@@ -173,6 +173,10 @@ void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
 void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept {
   packed_row<UyvyOrder>(SampleCopy{}, y, u, v, dst, width);
+}
+
+void copy_block(const uint8_t* in, uint8_t* out, int32_t n) noexcept {
+  std::memcpy(out, in, static_cast<size_t>(n));
 }
 
 void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {

@@ -100,8 +100,9 @@ inline bool disjoint(const uint8_t* a, int64_t n, const uint8_t* b, int64_t m) n
 }
 
 // Rows of `length` bytes at `pitch` that leave no gap between them form one block
-// (copied or split in one call, as one long row), when the block fits a row length
-// and the buffers do not overlap; otherwise each row goes alone.
+// (copied or split in one call, as one long row) when the block fits a row length;
+// the callers also check that no block they read overlaps one they write, so the
+// order of the writes cannot show.
 inline bool one_block(ptrdiff_t pitch, int32_t length, int64_t rows) noexcept {
   return pitch == length && rows > 0 && rows * length <= INT32_MAX;
 }
@@ -115,7 +116,7 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
     uint8_t* out = d.y + first * d.y_pitch;
     if (one_block(s.y_pitch, w, rows) && one_block(d.y_pitch, w, rows) &&
         disjoint(in, rows * w, out, rows * w)) {
-      std::memcpy(out, in, static_cast<size_t>(rows * w));
+      yuv_row_kernels().copy(in, out, static_cast<int32_t>(rows * w));
       return;
     }
   }
@@ -142,6 +143,22 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
   const Map map(tables);
   luma_rows(map, s, d, w, pairs);
   const int32_t n = w / 2, m = h / 2;
+  if constexpr (Map::kIdentity && kSite == 0) {
+    const int64_t rows = pairs.end - pairs.first, bytes = rows * n;
+    const uint8_t* u = s.u + pairs.first * s.u_pitch;
+    const uint8_t* v = s.v + pairs.first * s.v_pitch;
+    uint8_t* du = d.u + pairs.first * d.u_pitch;
+    uint8_t* dv = d.v + pairs.first * d.v_pitch;
+    if (one_block(s.u_pitch, n, rows) && one_block(s.v_pitch, n, rows) &&
+        one_block(d.u_pitch, n, rows) && one_block(d.v_pitch, n, rows) &&
+        disjoint(du, bytes, dv, bytes) && disjoint(du, bytes, u, bytes) &&
+        disjoint(du, bytes, v, bytes) && disjoint(dv, bytes, u, bytes) &&
+        disjoint(dv, bytes, v, bytes)) {
+      yuv_row_kernels().copy(u, du, static_cast<int32_t>(bytes));
+      yuv_row_kernels().copy(v, dv, static_cast<int32_t>(bytes));
+      return;
+    }
+  }
   for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
     const uint8_t* v0 = s.v + r * s.v_pitch;

@@ -91,6 +91,10 @@ using SplitRow = void (*)(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) 
 // The plain split, the reference for the accelerated ones.
 void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept;
 
+// Copies n bytes between blocks that do not overlap.
+using CopyBlock = void (*)(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
+void copy_block(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
+
 // The accelerated rows of one vector level, byte-identical to the plain rows: the
 // portable rows (two pixel pairs per 64-bit store, the plain split), overridden by
 // vector rows where the level has them. The packed rows read exactly width luma bytes
@@ -99,6 +103,7 @@ struct YuvRowKernels {
   PackedRow yuy2;
   PackedRow uyvy;
   SplitRow split_uv;
+  CopyBlock copy;
 };
 // The table of a level (core/cpu.h); without an argument, of the level in use.
 const YuvRowKernels& yuv_row_kernels(uint32_t level) noexcept;

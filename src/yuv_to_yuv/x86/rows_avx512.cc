@@ -124,9 +124,18 @@ void split_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
   }
 }
 
+// The string move: every processor with AVX-512 has the fast form (ERMS), which moves
+// large blocks without first reading the destination into the caches, so copies of
+// whole planes run below a vector loop's memory traffic.
+void string_move(const uint8_t* in, uint8_t* out, int32_t n) noexcept {
+  auto bytes = static_cast<size_t>(n);
+  asm volatile("rep movsb" : "+D"(out), "+S"(in), "+c"(bytes) : : "memory");
+}
+
 }  // namespace
 
 void override_yuv_rows(YuvRowKernels& k) noexcept {
+  k.copy = &string_move;
   k.yuy2 = &packed_row<false>;
   k.uyvy = &packed_row<true>;
   k.split_uv = &split_row;
