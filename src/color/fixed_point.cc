@@ -1,6 +1,6 @@
-// Fits each RGB-to-YUV table with one 16-bit multiplier, exactly: every entry gives a
-// range of multipliers that reproduce it, and a multiplier inside all of them is the
-// fit. Builds on color/fixed_point.h.
+// Fits each RGB-to-YUV and YUV-to-RGB table with one 16-bit multiplier, exactly: every
+// entry gives a range of multipliers that reproduce it, and a multiplier inside all of
+// them is the fit. Builds on color/fixed_point.h.
 #include "color/fixed_point.h"
 
 #include <algorithm>
@@ -78,7 +78,78 @@ bool fit_chroma(const int32_t* table, int16_t& mul, int16_t& add, int16_t& lo,
                         add, t_lo, t_hi, mul);
 }
 
+// The input shifts a YUV-to-RGB term may use: (sample - 128) << 3 and
+// (255 - 0) << 3 stay far inside a 16-bit lane, and a shift of 3 already carries a
+// coefficient up to 8 (extreme brightness, contrast and saturation together stay
+// below it). The smallest shift that fits keeps the finest multiplier.
+constexpr int16_t kYuvRgbMaxShift = 3;
+constexpr int32_t kNoClamp = std::numeric_limits<int32_t>::max();
+
+// A chroma table as q15((S - 128) << shift, mul) over every sample.
+bool fit_chroma_term(const ColorTable& table, YuvRgbFixedTerm& term) noexcept {
+  auto target = [&table](int32_t i) { return table[static_cast<size_t>(i + 128)]; };
+  for (int16_t shift = 0; shift <= kYuvRgbMaxShift; ++shift) {
+    if (fit_multiplier(target, -128, 127, INT32_MIN, shift, 0, -kNoClamp, kNoClamp, term.mul)) {
+      term.shift = shift;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The luma table: flat up to luma_lo and from luma_hi (where the table's clamp holds
+// it), a line between them. The line's rounding depends on where x = 0 falls, so
+// every origin between the ends is tried, with add the entry at the origin.
+bool fit_luma(const ColorTable& table, YuvRgbFixedPoint& f) noexcept {
+  int32_t lo = 0, hi = 255;
+  while (lo < 255 && table[static_cast<size_t>(lo + 1)] == table[0]) ++lo;
+  while (hi > lo && table[static_cast<size_t>(hi - 1)] == table[255]) --hi;
+  f.luma_lo = static_cast<int16_t>(lo);
+  f.luma_hi = static_cast<int16_t>(hi);
+  for (int32_t origin = lo; origin <= hi; ++origin) {
+    const int32_t add = table[static_cast<size_t>(origin)];
+    if (!fits_int16(add)) return false;
+    auto target = [&table, origin](int32_t i) { return table[static_cast<size_t>(i + origin)]; };
+    for (int16_t shift = 0; shift <= kYuvRgbMaxShift; ++shift) {
+      if (fit_multiplier(target, lo - origin, hi - origin, INT32_MIN, shift, add, -kNoClamp,
+                         kNoClamp, f.luma.mul)) {
+        f.luma_origin = static_cast<int16_t>(origin);
+        f.luma_add = static_cast<int16_t>(add);
+        f.luma.shift = shift;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept {
+  YuvRgbFixedPoint f{};
+  // The planes' bound on every entry is what keeps each channel sum of the vector
+  // kernels, up to three terms and a bias, inside a 16-bit lane.
+  bool ok = t.planes.exact != 0 && fit_luma(t.luma_to_rgb, f);
+  ok = ok && fit_chroma_term(t.b_from_u, f.b_from_u) && fit_chroma_term(t.g_from_u, f.g_from_u) &&
+       fit_chroma_term(t.g_from_v, f.g_from_v) && fit_chroma_term(t.r_from_v, f.r_from_v);
+  if (ok && t.hue_active) {
+    ok = fit_chroma_term(t.r_from_u_hue, f.r_from_u_hue) &&
+         fit_chroma_term(t.b_from_v_hue, f.b_from_v_hue);
+  }
+  // Every entry once more through the kernels' own formulas, flat ends included.
+  for (int32_t j = 0; j < 256 && ok; ++j) {
+    const auto at = static_cast<size_t>(j);
+    ok = yuv_rgb_luma_term(f, j) == t.luma_to_rgb[at] &&
+         yuv_rgb_chroma_term(f.b_from_u, j) == t.b_from_u[at] &&
+         yuv_rgb_chroma_term(f.g_from_u, j) == t.g_from_u[at] &&
+         yuv_rgb_chroma_term(f.g_from_v, j) == t.g_from_v[at] &&
+         yuv_rgb_chroma_term(f.r_from_v, j) == t.r_from_v[at] &&
+         (!t.hue_active || (yuv_rgb_chroma_term(f.r_from_u_hue, j) == t.r_from_u_hue[at] &&
+                            yuv_rgb_chroma_term(f.b_from_v_hue, j) == t.b_from_v_hue[at]));
+  }
+  f.usable = ok ? 1 : 0;
+  t.fixed = f;
+}
 
 void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
   RgbYuvFixedPoint f{};
@@ -92,7 +163,6 @@ void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
   for (int32_t c = 0; c < 3 && ok; ++c) {
     const ColorTable& w = *weights[c];
     auto target = [&w](int32_t x) { return w[static_cast<size_t>(x)]; };
-    constexpr int32_t kNoClamp = std::numeric_limits<int32_t>::max();
     // Every entry on one line, or all but white (a weight table may move its entry for
     // 255 so that the three weights of white add up to 255).
     int32_t skip = INT32_MIN;

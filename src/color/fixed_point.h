@@ -1,5 +1,6 @@
-// The fixed-point forms of the RGB-to-YUV tables that the vector kernels compute
-// (RgbYuvFixedPoint in core/context.h). Builds on core/context.h.
+// The fixed-point forms of the RGB-to-YUV and YUV-to-RGB tables that the vector
+// kernels compute (RgbYuvFixedPoint, YuvRgbFixedPoint in core/context.h). Builds on
+// core/context.h.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,18 @@ constexpr int32_t q15(int32_t x, int32_t m) noexcept { return (x * m + (1 << 14)
 // Derives t.fixed from the tables of t and checks it against every entry it replaces;
 // t.fixed.usable says whether it matched them all. Leaves the tables as they are.
 void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept;
+
+// Derives t.fixed from the colour tables, hue flag and byte planes of t and checks it
+// against every entry; t.fixed.usable says whether the vector kernels may use it.
+void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept;
+
+// One entry of a fixed-point YUV-to-RGB table, as the vector kernels compute it.
+constexpr int32_t yuv_rgb_chroma_term(YuvRgbFixedTerm term, int32_t sample) noexcept {
+  return q15((sample - 128) * (1 << term.shift), term.mul);
+}
+constexpr int32_t yuv_rgb_luma_term(const YuvRgbFixedPoint& f, int32_t sample) noexcept {
+  const int32_t y = sample < f.luma_lo ? f.luma_lo : sample > f.luma_hi ? f.luma_hi : sample;
+  return q15((y - f.luma_origin) * (1 << f.luma.shift), f.luma.mul) + f.luma_add;
+}
 
 }  // namespace ck

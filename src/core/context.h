@@ -49,6 +49,25 @@ struct YuvRgbPlanes {
   int32_t exact;
 };
 
+// The seven YUV-to-RGB colour tables as 16-bit fixed-point formulas for the vector
+// kernels, with q15(x, m) = (x m + 2^14) >> 15 (the rounding multiply-high):
+// luma_to_rgb[Y] = q15((clamp(Y, luma_lo, luma_hi) - luma_origin) << luma.shift,
+// luma.mul) + luma_add, and each chroma table t[S] = q15((S - 128) << t.shift, t.mul).
+// Derived whenever the tables are built and checked then against every entry: usable
+// is 1 only when every table the context's family reads matches (the hue terms only
+// when hue_active) and the byte planes are exact (so every 16-bit sum is the plain
+// path's sum); otherwise the vector kernels read the tables themselves.
+struct YuvRgbFixedTerm {
+  int16_t shift;  // 0..3
+  int16_t mul;
+};
+struct YuvRgbFixedPoint {
+  int16_t luma_lo, luma_hi, luma_origin, luma_add;
+  YuvRgbFixedTerm luma;
+  YuvRgbFixedTerm b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+  int32_t usable;
+};
+
 // YUV to RGB, indexed by an 8-bit sample: red = clip(luma_to_rgb[Y] + r_from_v[V]
 // (+ r_from_u_hue[U])), green = clip(luma_to_rgb[Y] + g_from_u[U] + g_from_v[V]),
 // blue = clip(luma_to_rgb[Y] + b_from_u[U] (+ b_from_v_hue[V])). hue_active picks the
@@ -63,6 +82,7 @@ struct YuvRgbTables {
   ColorTable b_from_v_hue;
   int32_t hue_active;
   YuvRgbPlanes planes;
+  YuvRgbFixedPoint fixed;
 };
 
 // YUV to RGB from 10-bit samples (0..1023): the same sums, with every entry in

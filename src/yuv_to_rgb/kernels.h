@@ -137,18 +137,22 @@ extern const YuvInterpTable yuv_rgb_interp_converters;
 // The converters of one vector level: the plain tables above with the slots the level
 // has vector converters for overridden (core/kernel_table.h). Every vector converter
 // gives exactly the bytes of the plain one it replaces, provided the destination
-// rows it writes do not overlap and the context's tables have an exact byte-plane
-// form; yuv_rgb_kernels_for checks both.
+// rows it writes do not overlap and the context's tables have the form the
+// converters read: an exact byte-plane form (YuvRgbForm::kTables: byte planes or
+// gathers of the tables), and for kFixedPoint also a usable fixed-point form.
+// yuv_rgb_kernels_for checks all of it.
 struct YuvRgbKernels {
   YuvPairTable pair;
   YuvInterpTable interp;
 };
-const YuvRgbKernels& yuv_rgb_kernels(uint32_t level) noexcept;
+enum class YuvRgbForm { kTables, kFixedPoint };
+const YuvRgbKernels& yuv_rgb_kernels(uint32_t level,
+                                     YuvRgbForm form = YuvRgbForm::kTables) noexcept;
 
-// The converters a conversion uses: those of the current level, or the plain ones
-// when its destination rows overlap (a pitch shorter than the d x bpp bytes of a row,
-// where the plain store order defines the result) or the tables have no exact vector
-// form.
+// The converters a conversion uses: those of the current level, in the fixed-point
+// form when the tables have one, or the plain ones when its destination rows overlap
+// (a pitch shorter than the d x bpp bytes of a row, where the plain store order
+// defines the result) or the tables have no exact vector form.
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
                                          int32_t rows, ptrdiff_t dst_pitch) noexcept;
 
@@ -160,10 +164,10 @@ void order_vector_stores() noexcept;
 // Where vector converters come from: each level's file overrides the slots it has.
 // (An ARM file would add its own namespace and override here the same way.)
 namespace avx2 {
-void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
+void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept;
 }
 namespace avx512 {
-void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept;
+void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept;
 }
 
 // The converters of the other source layouts, [source - 1][family][output][class]:

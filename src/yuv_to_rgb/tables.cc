@@ -58,11 +58,12 @@ constexpr YuvInterpTable yuv_rgb_interp_converters{{
 
 namespace {
 
+template <YuvRgbForm kForm>
 YuvRgbKernels build_yuv_rgb_kernels(uint32_t level) noexcept {
   YuvRgbKernels k{yuv_rgb_pair_converters, yuv_rgb_interp_converters};
 #if !defined(CK_PLAIN_ONLY)
-  if (level >= CPU_AVX2) avx2::override_yuv_rgb_rows(k);
-  if (level >= CPU_AVX512) avx512::override_yuv_rgb_rows(k);
+  if (level >= CPU_AVX2) avx2::override_yuv_rgb_rows(k, kForm);
+  if (level >= CPU_AVX512) avx512::override_yuv_rgb_rows(k, kForm);
 #else
   (void)level;
 #endif
@@ -122,15 +123,19 @@ constexpr YuvSourceTable<ByClass> source_table() {
 
 }  // namespace
 
-const YuvRgbKernels& yuv_rgb_kernels(uint32_t level) noexcept {
-  return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels>(level);
+const YuvRgbKernels& yuv_rgb_kernels(uint32_t level, YuvRgbForm form) noexcept {
+  if (form == YuvRgbForm::kFixedPoint) {
+    return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kFixedPoint>>(level);
+  }
+  return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kTables>>(level);
 }
 
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
                                          int32_t rows, ptrdiff_t dst_pitch) noexcept {
   const bool rows_overlap = rows > 1 && row_bytes > std::abs(static_cast<int64_t>(dst_pitch));
   if (rows_overlap || !tables.yuv_rgb.planes.exact) return yuv_rgb_kernels(CPU_PLAIN);
-  return yuv_rgb_kernels(cpu_level());
+  return yuv_rgb_kernels(cpu_level(), tables.yuv_rgb.fixed.usable ? YuvRgbForm::kFixedPoint
+                                                                   : YuvRgbForm::kTables);
 }
 
 void order_vector_stores() noexcept {

@@ -10,6 +10,7 @@
 
 #include "chromakit.h"
 #include "color/adjust.h"
+#include "color/fixed_point.h"
 #include "color/palette.h"
 #include "core/setup.h"
 #include "harness.h"
@@ -55,6 +56,19 @@ std::vector<TestContext> test_contexts(Rng& rng) {
   return out;
 }
 
+// Seven contexts whose tables have a fixed-point form (what the fixed-point
+// converters are given): every colour space neutral, and random settings, most of
+// them with a hue.
+std::vector<TestContext> fixed_point_contexts(Rng& rng) {
+  std::vector<TestContext> out;
+  for (int32_t i = 0; out.size() < 7 && i < 200; ++i) {
+    TestContext tc(rng, i % 5, i < 5 ? 0 : 1);
+    if (tc.ctx.tables.yuv_rgb.fixed.usable) out.push_back(std::move(tc));
+  }
+  EXPECT_EQ(out.size(), 7u);
+  return out;
+}
+
 // Source lengths S (SCALE_COPY: D) worth checking: every length to 300, then long rows
 // and lengths around the vector converters' internal steps.
 std::vector<int32_t> lengths() {
@@ -95,13 +109,18 @@ int32_t destination_length(Rng& rng, ScaleClass c, int32_t s) {
 class YuvLevels : public ::testing::TestWithParam<uint32_t> {};
 
 // One slot: the vector converter and the plain one on the same rows, with the same
-// random destination bytes around and inside every row; all bytes must agree.
+// random destination bytes around and inside every row; all bytes must agree. The
+// converters of both forms: those reading the tables with any context, the
+// fixed-point ones with contexts that have a fixed-point form.
 TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   const uint32_t level = GetParam();
-  const YuvRgbKernels& fast = yuv_rgb_kernels(level);
+  for (const YuvRgbForm form : {YuvRgbForm::kTables, YuvRgbForm::kFixedPoint}) {
+  const bool fixed = form == YuvRgbForm::kFixedPoint;
+  SCOPED_TRACE(fixed ? "fixed-point form" : "table form");
+  const YuvRgbKernels& fast = yuv_rgb_kernels(level, form);
   const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
-  Rng rng(base_seed() ^ level << 24);
-  const std::vector<TestContext> contexts = test_contexts(rng);
+  Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0xF1 : 0));
+  const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
   const std::vector<int32_t> ns = lengths();
   constexpr size_t kGuard = 80;
   int32_t checked = 0;
@@ -167,6 +186,7 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   // Levels from AVX2 up have vector converters, so the comparisons above tested them.
   if (level >= CPU_AVX2) {
     EXPECT_GT(checked, 0) << "the level overrides no slot";
+  }
   }
 }
 
@@ -288,7 +308,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(YuvLevels);
 
 // The byte planes hold every table entry exactly, for every colour space and for
 // settings at their extremes, so the vector converters run for every real setting;
-// a context whose planes are not exact converts with the plain converters.
+// a context whose planes are not exact converts with the plain converters, one with
+// a fixed-point form with the fixed-point ones.
 TEST(YuvRgbPlanes, HoldTheTablesForEverySetting) {
   Rng rng(base_seed() ^ 0x77);
   for (int32_t kind = 0; kind < 3; ++kind) {
@@ -307,12 +328,80 @@ TEST(YuvRgbPlanes, HoldTheTablesForEverySetting) {
           ASSERT_EQ(e, (*table)[j]) << "space " << space << " kind " << kind << " entry " << j;
         }
       }
-      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &yuv_rgb_kernels(cpu_level()));
+      const YuvRgbKernels& vector = yuv_rgb_kernels(
+          cpu_level(), t.fixed.usable ? YuvRgbForm::kFixedPoint : YuvRgbForm::kTables);
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &vector);
       // Overlapping rows, or tables without an exact plane form: plain converters.
       EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, -60), &yuv_rgb_kernels(CPU_PLAIN));
-      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 1, 4), &yuv_rgb_kernels(cpu_level()));
+      EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 1, 4), &vector);
       tc.ctx.tables.yuv_rgb.planes.exact = 0;
       EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &yuv_rgb_kernels(CPU_PLAIN));
+    }
+  }
+}
+
+// Which contexts have a fixed-point form: every colour space with neutral settings,
+// and the default context. Tables it cannot reproduce exactly (any one entry moved
+// by one step, or settings whose rounding no 16-bit multiplier follows) are rejected,
+// and such contexts still convert to the plain path's bytes at every level.
+TEST(YuvRgbFixedPoint, ReproducesNeutralTablesAndRejectsOthers) {
+  ensure_setup();
+  EXPECT_EQ(default_tables().yuv_rgb.fixed.usable, 1);
+  const int32_t matrices[] = {kMatrixBt709, kMatrixFcc, kMatrixBt470bg, kMatrixBt601,
+                              kMatrixSmpte240, kMatrixBt2020};
+  for (const int32_t matrix : matrices) {
+    for (const int32_t range : {kRangeLimited, kRangeFull}) {
+      Context ctx{};
+      init_context(ctx);
+      ASSERT_EQ(set_color_space(ctx, matrix, range), 0);
+      const bool fcc = matrix == kMatrixFcc;  // its tables round beyond a 16-bit multiplier
+      EXPECT_EQ(ctx.tables.yuv_rgb.fixed.usable, fcc ? 0 : 1)
+          << "matrix " << matrix << " range " << range;
+    }
+  }
+  // One entry of one table a step off: no line reproduces it. The cross terms count
+  // only when the hue is active.
+  Rng rng(base_seed() ^ 0xB3);
+  Context hued{};
+  init_context(hued);
+  set_color_adjustments(hued, 0, 0, 0, 0.25f);
+  ASSERT_EQ(hued.tables.yuv_rgb.fixed.usable, 1);
+  ColorTable YuvRgbTables::*const tables[] = {
+      &YuvRgbTables::luma_to_rgb, &YuvRgbTables::b_from_u,     &YuvRgbTables::g_from_u,
+      &YuvRgbTables::g_from_v,    &YuvRgbTables::r_from_v,     &YuvRgbTables::r_from_u_hue,
+      &YuvRgbTables::b_from_v_hue};
+  for (ColorTable YuvRgbTables::*const table : tables) {
+    Context bent = hued;
+    const int32_t at = rng.uniform(40, 200);
+    (bent.tables.yuv_rgb.*table)[static_cast<size_t>(at)] += rng.coin() ? 1 : -1;
+    derive_yuv_rgb_fixed_point(bent.tables.yuv_rgb);
+    EXPECT_EQ(bent.tables.yuv_rgb.fixed.usable, 0) << "entry " << at;
+  }
+  // Contexts without a fixed-point form, whole conversions at every level.
+  std::vector<TestContext> rejected;
+  for (int32_t i = 0; rejected.size() < 4 && i < 400; ++i) {
+    TestContext tc(rng, i % 5, 1 + i % 2);
+    if (!tc.ctx.tables.yuv_rgb.fixed.usable) rejected.push_back(std::move(tc));
+  }
+  ASSERT_EQ(rejected.size(), 4u);
+  const int32_t w = 203, h = 5, lp = 204, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  const std::vector<uint8_t> luma = rng.bytes(static_cast<size_t>(lp) * h);
+  const std::vector<uint8_t> cu = rng.bytes(static_cast<size_t>(cw) * ch);
+  const std::vector<uint8_t> cv = rng.bytes(static_cast<size_t>(cw) * ch);
+  const PlanarSource src{luma.data(), cu.data(), cv.data(), w, h, lp, cw, cw, 0, 0, w, h};
+  for (const TestContext& tc : rejected) {
+    for (const PixelFormat f : kFormats) {
+      const int32_t pitch = (w * bytes_per_pixel[f] + 3) / 4 * 4;
+      std::vector<uint8_t> want(static_cast<size_t>(pitch) * h), got(want.size());
+      auto window = [&](std::vector<uint8_t>& mem) {
+        return SurfaceWindow{mem.data(), w, h, pitch, 0, 0, w, h};
+      };
+      {
+        ckmodel::ScopedLevel plain(CPU_PLAIN);
+        ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(want), src), 0);
+      }
+      ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(got), src), 0);
+      ASSERT_TRUE(got == want) << format_name(f);
     }
   }
 }

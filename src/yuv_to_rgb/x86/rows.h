@@ -1,13 +1,14 @@
 // The YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes, written once
 // over a level's block converter and row steps and included by each level's file
 // inside its own namespace (ck::avx2, ck::avx512), so every level gets its own copy.
-// The including file first defines kBlock (pixels of a row per block), the output
-// policies Out32<Px, swap>, Out24, Out16<Px, green bits> and OutPalette (each with Px,
-// kBytes and a constructor from the tables), convert_block<Out, kHue, kRow1>(out,
-// dst0, dst1, y0, y1, u, v, tables) for a block starting at the first sample of a
-// chroma pair, and RowSteps<Out> with average_rows, evens and expand. Standard
-// headers and yuv_to_rgb/kernels.h must already be included: this file includes
-// nothing.
+// The including file first defines the output policies Out32<Px, swap>, Out24,
+// Out16<Px, green bits> and OutPalette (each with Px, kBytes and a constructor from
+// the tables), one or more term sources (each with kBlock, the pixels of a row per
+// block, and a constructor from the tables: where the channel sums come from),
+// convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0, dst1, y0, y1, u, v) for a
+// block starting at the first sample of a chroma pair, and RowSteps<Out> with
+// average_rows, evens and expand. Standard headers and yuv_to_rgb/kernels.h must
+// already be included: this file includes nothing.
 //
 // SCALE_COPY: a lone first pixel and the pixels after the last whole block go to the
 // plain converter. SCALE_DOUBLE: see double_rows.
@@ -96,7 +97,7 @@ class UnitWalk {
 };
 
 // ---- The converters of one layout and family.
-template <class Out, bool kHue>
+template <class Out, bool kHue, class Terms>
 struct Converters {
   using Px = typename Out::Px;
   using Steps = RowSteps<Out>;
@@ -107,13 +108,14 @@ struct Converters {
   static constexpr int32_t kOut = 256;
 
   template <bool kRow1>
-  static int32_t blocks(const Out& out, uint8_t* dst0, uint8_t* dst1, int32_t j, int32_t d,
-                        const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                        int32_t phase, const ConvertTables& t) noexcept {
-    for (; j + kBlock <= d; j += kBlock) {
+  static int32_t blocks(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
+                        int32_t j, int32_t d, const uint8_t* y0, const uint8_t* y1,
+                        const uint8_t* u, const uint8_t* v, int32_t phase) noexcept {
+    for (; j + Terms::kBlock <= d; j += Terms::kBlock) {
       const ptrdiff_t c = (j + phase) >> 1;
-      convert_block<Out, kHue, kRow1>(out, dst0 + j * kB, kRow1 ? dst1 + j * kB : nullptr, y0 + j,
-                                      y1 + j, u + c, v + c, t);
+      convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0 + j * kB,
+                                             kRow1 ? dst1 + j * kB : nullptr, y0 + j, y1 + j,
+                                             u + c, v + c);
     }
     return j;
   }
@@ -124,16 +126,17 @@ struct Converters {
     if (d <= 0) return;
     phase &= 1;
     const Out out(tables);
+    const Terms terms(tables);
     int32_t j = 0;
     if (phase) {  // a lone first pixel
       plain(dst_row0, dst_row1, 1, y_row0, y_row1, u_row, v_row, 1, 1, tables);
       j = 1;
     }
     // From here on pixel j is the first of a chroma pair, sample (j + phase) / 2.
-    j = dst_row1 ? blocks<true>(out, dst_row0, dst_row1, j, d, y_row0, y_row1, u_row, v_row, phase,
-                                tables)
-                 : blocks<false>(out, dst_row0, nullptr, j, d, y_row0, y_row1, u_row, v_row, phase,
-                                 tables);
+    j = dst_row1 ? blocks<true>(out, terms, dst_row0, dst_row1, j, d, y_row0, y_row1, u_row, v_row,
+                                phase)
+                 : blocks<false>(out, terms, dst_row0, nullptr, j, d, y_row0, y_row1, u_row, v_row,
+                                 phase);
     if (j < d) {
       const ptrdiff_t c = (j + phase) >> 1;
       plain(dst_row0 + j * kB, dst_row1 ? dst_row1 + j * kB : nullptr, d - j, y_row0 + j,
@@ -347,18 +350,20 @@ struct Converters {
   }
 };
 
-template <class Out>
+template <class Terms, class Out>
 void install_layout(YuvRgbKernels& k) noexcept {
-  Converters<Out, false>::install(k, Out::Px::kFormat);
-  Converters<Out, true>::install(k, Out::Px::kFormat);
+  Converters<Out, false, Terms>::install(k, Out::Px::kFormat);
+  Converters<Out, true, Terms>::install(k, Out::Px::kFormat);
 }
 
-// Fills the SCALE_COPY and SCALE_DOUBLE slots of every layout and both families.
-inline void install_layouts(YuvRgbKernels& k) noexcept {
-  install_layout<Out32<Rgb32, false>>(k);
-  install_layout<Out32<Bgr32, true>>(k);
-  install_layout<Out24>(k);
-  install_layout<Out16<Rgb565, 6>>(k);
-  install_layout<Out16<Rgb555, 5>>(k);
-  install_layout<OutPalette>(k);
+// Fills the SCALE_COPY and SCALE_DOUBLE slots of every layout and both families with
+// converters whose sums come from Terms.
+template <class Terms>
+void install_layouts(YuvRgbKernels& k) noexcept {
+  install_layout<Terms, Out32<Rgb32, false>>(k);
+  install_layout<Terms, Out32<Bgr32, true>>(k);
+  install_layout<Terms, Out24>(k);
+  install_layout<Terms, Out16<Rgb565, 6>>(k);
+  install_layout<Terms, Out16<Rgb555, 5>>(k);
+  install_layout<Terms, OutPalette>(k);
 }

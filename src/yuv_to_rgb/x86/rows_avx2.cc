@@ -22,8 +22,6 @@ namespace {
 
 #include "yuv_to_rgb/x86/palette_average.h"
 
-constexpr int32_t kBlock = 16;
-
 inline __m256i samples8(const uint8_t* p) noexcept {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
@@ -140,12 +138,19 @@ struct OutPalette {
   const Palette* palette;
 };
 
+// ---- The channel sums read from the colour tables with gathers, 16 pixels a block.
+struct GatherTerms {
+  static constexpr int32_t kBlock = 16;
+  explicit GatherTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb) {}
+  const YuvRgbTables& t;
+};
+
 // ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples.
-template <class Out, bool kHue, bool kRow1>
-inline void convert_block(const Out& out, uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
-                          const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                          const ConvertTables& tables) noexcept {
-  const YuvRgbTables& t = tables.yuv_rgb;
+template <class Out, class Terms, bool kHue, bool kRow1>
+inline void convert_block(const Out& out, const GatherTerms& terms, uint8_t* dst0, uint8_t* dst1,
+                          const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                          const uint8_t* v) noexcept {
+  const YuvRgbTables& t = terms.t;
   const __m256i us = samples8(u), vs = samples8(v);
   __m256i r = gather(t.r_from_v, vs);
   const __m256i g = _mm256_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
@@ -285,6 +290,8 @@ struct RowSteps {
 
 }  // namespace
 
-void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept { install_layouts(k); }
+void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm /*form*/) noexcept {
+  install_layouts<GatherTerms>(k);
+}
 
 }  // namespace ck::avx2

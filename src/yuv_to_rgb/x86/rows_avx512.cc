@@ -33,8 +33,6 @@ namespace {
 
 #include "yuv_to_rgb/x86/palette_average.h"
 
-constexpr int32_t kBlock = 64;
-
 // ---- Lane orders. Unpacking bytes to 16 bits (and 16 to 32) works within 128-bit
 // lanes, so each layout loads its samples in the order that makes its final
 // interleave store pixels in sequence: byte lane p holds pixel order[p] of the block.
@@ -257,30 +255,132 @@ struct OutPalette {
   const Palette* palette;
 };
 
-// ---- One block: 64 pixels of row 0 (and row 1) from 32 chroma samples.
-template <class Out, bool kHue, bool kRow1>
-inline void convert_block(const Out& out, uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
-                          const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                          const ConvertTables& tables) noexcept {
-  const YuvRgbPlanes& t = tables.yuv_rgb.planes;
-  // The chroma loads: 32 samples each, repeated for the two pixels of each pair.
-  const __m512i chroma_order = load(kChromaOrder<Out::kOrder>.data());
-  constexpr __mmask64 k32 = 0xFFFFFFFF;
-  const __m512i us = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, u));
-  const __m512i vs = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, v));
-  Wide r = lookup(t.r_from_v, vs);
-  const Wide g = lookup(t.g_from_u, us) + lookup(t.g_from_v, vs);
-  Wide b = lookup(t.b_from_u, us);
-  if constexpr (kHue) {
-    r = r + lookup(t.r_from_u_hue, us);
-    b = b + lookup(t.b_from_v_hue, vs);
+// ---- Where a block's channel sums come from: 64 luma samples of a row and the 32
+// chroma samples of the row pair, as 16-bit sums in the Wide slot order of the
+// layout's lane order (slot e of 128-bit lane l of half a is ordered byte 16 l + e,
+// of half b ordered byte 16 l + 8 + e).
+
+// Every entry read from the byte planes of the tables.
+struct PlaneTerms {
+  static constexpr int32_t kBlock = 64;
+  explicit PlaneTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb.planes) {}
+
+  // The chroma part of the sums: 32 samples each, repeated for the two pixels of
+  // each pair.
+  template <const Order& kOrder, bool kHue>
+  Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    const __m512i chroma_order = load(kChromaOrder<kOrder>.data());
+    constexpr __mmask64 k32 = 0xFFFFFFFF;
+    const __m512i us = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, u));
+    const __m512i vs = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, v));
+    Sums c{lookup(t.r_from_v, vs), lookup(t.g_from_u, us) + lookup(t.g_from_v, vs),
+           lookup(t.b_from_u, us)};
+    if constexpr (kHue) {
+      c.r = c.r + lookup(t.r_from_u_hue, us);
+      c.b = c.b + lookup(t.b_from_v_hue, vs);
+    }
+    return c;
   }
-  const __m512i order = load(Out::kOrder.data());
-  const Wide l0 = lookup(t.luma_to_rgb, permute(order, load(y0)));
-  out.template store<0>(dst0, Sums{l0 + r, l0 + g, l0 + b});
+  template <const Order& kOrder>
+  Wide luma(const uint8_t* y) const noexcept {
+    return lookup(t.luma_to_rgb, permute(load(kOrder.data()), load(y)));
+  }
+  const YuvRgbPlanes& t;
+};
+
+// Byte permutes that place ordered bytes straight into the low byte of 16-bit slots
+// (the high bytes are zeroed): index vectors of half a and half b, for samples in the
+// order kOrder and for the chroma sample of each of them.
+struct WidenMoves {
+  Order a, b;
+};
+template <const Order& kOrder, int kChromaShift>
+constexpr WidenMoves kWidenMoves = [] {
+  WidenMoves m{};
+  for (int slot = 0; slot < 32; ++slot) {
+    const int ordered = 16 * (slot / 8) + slot % 8;
+    m.a[2 * slot] = static_cast<uint8_t>(kOrder[ordered] >> kChromaShift);
+    m.b[2 * slot] = static_cast<uint8_t>(kOrder[ordered + 8] >> kChromaShift);
+  }
+  return m;
+}();
+template <const Order& kOrder, int kChromaShift>
+inline Wide widen(__m512i bytes) noexcept {
+  constexpr __mmask64 kLowBytes = 0x5555555555555555;
+  const WidenMoves& m = kWidenMoves<kOrder, kChromaShift>;
+  return {_mm512_maskz_permutexvar_epi8(kLowBytes, load(m.a.data()), bytes),
+          _mm512_maskz_permutexvar_epi8(kLowBytes, load(m.b.data()), bytes)};
+}
+
+// Every entry computed from the context's fixed-point form (YuvRgbFixedPoint), which
+// reproduces every table entry the family reads, so the sums are those of the tables.
+struct FixedTerms {
+  static constexpr int32_t kBlock = 64;
+  struct Term {
+    __m128i shift;
+    __m512i mul;
+  };
+  static Term term(YuvRgbFixedTerm t) noexcept {
+    return {_mm_cvtsi32_si128(t.shift), _mm512_set1_epi16(t.mul)};
+  }
+  explicit FixedTerms(const ConvertTables& tables) noexcept {
+    const YuvRgbFixedPoint& f = tables.yuv_rgb.fixed;
+    luma_lo = _mm512_set1_epi8(static_cast<char>(f.luma_lo));
+    luma_hi = _mm512_set1_epi8(static_cast<char>(f.luma_hi));
+    luma_origin = _mm512_set1_epi16(f.luma_origin);
+    luma_add = _mm512_set1_epi16(f.luma_add);
+    luma_term = term(f.luma);
+    b_from_u = term(f.b_from_u);
+    g_from_u = term(f.g_from_u);
+    g_from_v = term(f.g_from_v);
+    r_from_v = term(f.r_from_v);
+    r_from_u_hue = term(f.r_from_u_hue);
+    b_from_v_hue = term(f.b_from_v_hue);
+  }
+  // q15(x << shift, mul) on both halves.
+  static Wide apply(const Term& t, const Wide& x) noexcept {
+    return {_mm512_mulhrs_epi16(_mm512_sll_epi16(x.a, t.shift), t.mul),
+            _mm512_mulhrs_epi16(_mm512_sll_epi16(x.b, t.shift), t.mul)};
+  }
+  static Wide minus(const Wide& x, __m512i c) noexcept {
+    return {_mm512_sub_epi16(x.a, c), _mm512_sub_epi16(x.b, c)};
+  }
+
+  template <const Order& kOrder, bool kHue>
+  Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    constexpr __mmask64 k32 = 0xFFFFFFFF;
+    const __m512i center = _mm512_set1_epi16(128);
+    const Wide us = minus(widen<kOrder, 1>(_mm512_maskz_loadu_epi8(k32, u)), center);
+    const Wide vs = minus(widen<kOrder, 1>(_mm512_maskz_loadu_epi8(k32, v)), center);
+    Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
+    if constexpr (kHue) {
+      c.r = c.r + apply(r_from_u_hue, us);
+      c.b = c.b + apply(b_from_v_hue, vs);
+    }
+    return c;
+  }
+  template <const Order& kOrder>
+  Wide luma(const uint8_t* y) const noexcept {
+    const __m512i clamped = _mm512_min_epu8(_mm512_max_epu8(load(y), luma_lo), luma_hi);
+    const Wide l = apply(luma_term, minus(widen<kOrder, 0>(clamped), luma_origin));
+    return {_mm512_add_epi16(l.a, luma_add), _mm512_add_epi16(l.b, luma_add)};
+  }
+
+  __m512i luma_lo, luma_hi, luma_origin, luma_add;
+  Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+};
+
+// ---- One block: 64 pixels of row 0 (and row 1) from 32 chroma samples.
+template <class Out, class Terms, bool kHue, bool kRow1>
+inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
+                          const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                          const uint8_t* v) noexcept {
+  const Sums c = terms.template chroma<Out::kOrder, kHue>(u, v);
+  const Wide l0 = terms.template luma<Out::kOrder>(y0);
+  out.template store<0>(dst0, Sums{l0 + c.r, l0 + c.g, l0 + c.b});
   if constexpr (kRow1) {
-    const Wide l1 = lookup(t.luma_to_rgb, permute(order, load(y1)));
-    out.template store<1>(dst1, Sums{l1 + r, l1 + g, l1 + b});
+    const Wide l1 = terms.template luma<Out::kOrder>(y1);
+    out.template store<1>(dst1, Sums{l1 + c.r, l1 + c.g, l1 + c.b});
   }
 }
 
@@ -419,6 +519,12 @@ struct RowSteps {
 
 }  // namespace
 
-void override_yuv_rgb_rows(YuvRgbKernels& k) noexcept { install_layouts(k); }
+void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
+  if (form == YuvRgbForm::kFixedPoint) {
+    install_layouts<FixedTerms>(k);
+  } else {
+    install_layouts<PlaneTerms>(k);
+  }
+}
 
 }  // namespace ck::avx512
