@@ -1,5 +1,5 @@
 // YUV to YUV on a 1080p frame, in nanoseconds per destination pixel: the planar
-// copies beside a memory copy of the same frame, NV12 to I420, and packed 4:2:2
+// copies (plain and adjusted) beside a memory copy of the same frame, NV12 to I420, and packed 4:2:2
 // output through the accelerated rows and through the plain loop.
 #include <benchmark/benchmark.h>
 
@@ -60,6 +60,13 @@ void BM_MemcpyI420Frame1080p(benchmark::State& state) {
 }
 
 void BM_I420ToI420_1080p(benchmark::State& state) { run(state, i420_to_i420, 1); }
+// With brightness, contrast and saturation (argument 0) or also hue (1): each sample
+// through the adjustment tables.
+void BM_I420ToI420Adjusted_1080p(benchmark::State& state) {
+  SetColorAdjustments(0.2f, 0.1f, 0.3f, state.range(0) != 0 ? 0.4f : 0.0f);
+  run(state, i420_to_i420, 1);
+  SetColorAdjustments(0, 0, 0, 0);
+}
 void BM_I420ToYv12_1080p(benchmark::State& state) { run(state, i420_to_yv12, 1); }
 void BM_Nv12ToI420_1080p(benchmark::State& state) { run(state, nv12_to_i420, 1); }
 
@@ -75,6 +82,7 @@ void BM_I420ToUyvy_1080p(benchmark::State& state) { packed(state, i420_to_uyvy);
 
 BENCHMARK(BM_MemcpyI420Frame1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_I420ToI420_1080p)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_I420ToI420Adjusted_1080p)->ArgName("hue")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_I420ToYv12_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nv12ToI420_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_I420ToYuy2_1080p)->ArgName("accelerated")->Arg(1)->Arg(0)

@@ -95,7 +95,8 @@ constexpr PackedRows yuy2_rows{rows_by_map<Yuy2Order>, &YuvRowKernels::yuy2};
 constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &YuvRowKernels::uyvy};
 
 YuvRowKernels build_yuv_row_kernels(uint32_t level) noexcept {
-  YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row, &copy_block};
+  YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row, &copy_block,
+                  &map_row};
 #if !defined(CK_PLAIN_ONLY)
   if (level >= CPU_SSE2) sse2::override_yuv_rows(k);
   if (level >= CPU_AVX2) avx2::override_yuv_rows(k);
@@ -173,6 +174,10 @@ void yuy2_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst
 void uyvy_row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
               int32_t width) noexcept {
   packed_row<UyvyOrder>(SampleCopy{}, y, u, v, dst, width);
+}
+
+void map_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept {
+  for (int32_t c = 0; c < n; ++c) out[c] = table[in[c]];
 }
 
 void copy_block(const uint8_t* in, uint8_t* out, int32_t n) noexcept {

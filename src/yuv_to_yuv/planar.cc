@@ -120,15 +120,29 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
       return;
     }
   }
+  std::array<uint8_t, 256> table{};
+  if constexpr (!Map::kIdentity) {
+    for (int32_t x = 0; x < 256; ++x) table[x] = map.luma(static_cast<uint8_t>(x));
+  }
+  const MapRow fast = yuv_row_kernels().map;
   for (int64_t r = 2 * pairs.first; r < 2 * pairs.end; ++r) {
     const uint8_t* in = s.y + r * s.y_pitch;
     uint8_t* out = d.y + r * d.y_pitch;
     if constexpr (Map::kIdentity) {
       std::memmove(out, in, static_cast<size_t>(w));
     } else {
-      for (int32_t c = 0; c < w; ++c) out[c] = map.luma(in[c]);
+      (disjoint(in, w, out, w) ? fast : &map_row)(table.data(), in, out, w);
     }
   }
+}
+
+// Whether a chroma row pair can be mapped plane after plane: the sample-by-sample
+// order (U then V at each position) only shows where a row written overlaps a row
+// read later.
+inline bool rows_apart(const uint8_t* u, const uint8_t* v, const uint8_t* du, const uint8_t* dv,
+                       int32_t n) noexcept {
+  return disjoint(du, n, u, n) && disjoint(du, n, v, n) && disjoint(dv, n, u, n) &&
+         disjoint(dv, n, v, n) && disjoint(du, n, dv, n);
 }
 
 // Writes exactly w x h luma samples and (w / 2) x (h / 2) samples of each chroma
@@ -159,6 +173,16 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
       return;
     }
   }
+  // Separable maps at whole-sample siting: each chroma plane through its own byte
+  // table, U at position c from U alone (V likewise).
+  std::array<uint8_t, 256> u_table{}, v_table{};
+  if constexpr (!Map::kIdentity && Map::kSeparable) {
+    for (int32_t x = 0; x < 256; ++x) {
+      u_table[x] = map.chroma(static_cast<uint8_t>(x), 0).u;
+      v_table[x] = map.chroma(0, static_cast<uint8_t>(x)).v;
+    }
+  }
+  const MapRow fast = yuv_row_kernels().map;
   for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
     const uint8_t* v0 = s.v + r * s.v_pitch;
@@ -167,6 +191,9 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
     if constexpr (Map::kIdentity && kSite == 0) {
       std::memmove(du, u0, static_cast<size_t>(n));
       std::memmove(dv, v0, static_cast<size_t>(n));
+    } else if (Map::kSeparable && kSite == 0 && rows_apart(u0, v0, du, dv, n)) {
+      fast(u_table.data(), u0, du, n);
+      fast(v_table.data(), v0, dv, n);
     } else {
       const bool below = (kSite & 2) != 0 && r + 1 < m;
       const uint8_t* u1 = below ? u0 + s.u_pitch : u0;

@@ -18,6 +18,7 @@ struct ChromaPair {
 // Samples pass unchanged; kIdentity lets rows be moved in bulk.
 struct SampleCopy {
   static constexpr bool kIdentity = true;
+  static constexpr bool kSeparable = true;  // U' depends on U alone, V' on V alone
   constexpr SampleCopy() noexcept = default;
   constexpr explicit SampleCopy(const YuvAdjustTables& /*tables*/) noexcept {}
   static uint8_t luma(uint8_t y) noexcept { return y; }
@@ -31,6 +32,7 @@ struct SampleCopy {
 template <bool kHue>
 struct SampleAdjust {
   static constexpr bool kIdentity = false;
+  static constexpr bool kSeparable = !kHue;
   explicit SampleAdjust(const YuvAdjustTables& tables) noexcept : t(&tables) {}
   uint8_t luma(uint8_t y) const noexcept { return static_cast<uint8_t>(t->y_adjusted[y]); }
   ChromaPair chroma(uint8_t u, uint8_t v) const noexcept {

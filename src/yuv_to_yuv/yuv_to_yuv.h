@@ -91,6 +91,11 @@ using SplitRow = void (*)(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) 
 // The plain split, the reference for the accelerated ones.
 void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept;
 
+// One row through a byte table: out[c] = table[in[c]] for c = 0..n - 1, each sample
+// read before its output is written.
+using MapRow = void (*)(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
+void map_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
+
 // Copies n bytes between blocks that do not overlap.
 using CopyBlock = void (*)(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 void copy_block(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
@@ -104,6 +109,7 @@ struct YuvRowKernels {
   PackedRow uyvy;
   SplitRow split_uv;
   CopyBlock copy;
+  MapRow map;  // for rows that do not overlap their source
 };
 // The table of a level (core/cpu.h); without an argument, of the level in use.
 const YuvRowKernels& yuv_row_kernels(uint32_t level) noexcept;

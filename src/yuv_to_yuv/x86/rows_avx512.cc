@@ -1,6 +1,7 @@
-// AVX-512 (BW, VBMI) rows: packed 4:2:2 from 64 pixels and the chroma split of 64
-// samples per step, each output vector made by one two-source byte permute; the rest
-// of a row through masked loads and stores, which touch no byte outside the row.
+// AVX-512 (BW, VBMI) rows: packed 4:2:2 from 64 pixels, the chroma split and byte-table
+// lookups of 64 samples per step, each output vector made by two-source byte permutes;
+// the rest of a row through masked loads and stores, which touch no byte outside the
+// row. Whole-plane copies by the string move.
 // Same contract as the accelerated rows of yuv_to_yuv.h.
 #include <immintrin.h>
 
@@ -124,6 +125,20 @@ void split_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
   }
 }
 
+// out[c] = table[in[c]]: one two-source byte permute each for entries 0..127 and
+// 128..255, picked by the index's top bit; the row's end through masks.
+void lookup_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept {
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  for (ptrdiff_t c = 0; c < n; c += 64) {
+    const __mmask64 m = first(static_cast<int32_t>(n - c));
+    const __m512i x = _mm512_maskz_loadu_epi8(m, in + c);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_mask_storeu_epi8(out + c, m, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+}
+
 // The string move: every processor with AVX-512 has the fast form (ERMS), which moves
 // large blocks without first reading the destination into the caches, so copies of
 // whole planes run below a vector loop's memory traffic.
@@ -136,6 +151,7 @@ void string_move(const uint8_t* in, uint8_t* out, int32_t n) noexcept {
 
 void override_yuv_rows(YuvRowKernels& k) noexcept {
   k.copy = &string_move;
+  k.map = &lookup_row;
   k.yuy2 = &packed_row<false>;
   k.uyvy = &packed_row<true>;
   k.split_uv = &split_row;
