@@ -57,6 +57,7 @@ void override_rgb_rows(RgbConverterTable& t) noexcept;
 }
 namespace avx2 {
 void override_rgb_rows(RgbConverterTable& t) noexcept;
+void override_grow_rows(RgbConverterTable& t) noexcept;
 }
 namespace avx512 {
 void override_rgb_rows(RgbConverterTable& t) noexcept;

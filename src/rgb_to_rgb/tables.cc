@@ -128,7 +128,10 @@ RgbConverterTable build_rgb_row_kernels(uint32_t level) noexcept {
   RgbConverterTable t = rgb_row_converters;
 #if !defined(CK_PLAIN_ONLY)
   if (level >= CPU_SSE41) sse41::override_rgb_rows(t);
-  if (level >= CPU_AVX2) avx2::override_rgb_rows(t);
+  if (level >= CPU_AVX2) {
+    avx2::override_rgb_rows(t);
+    avx2::override_grow_rows(t);
+  }
   if (level >= CPU_AVX512) {
     avx512::override_rgb_rows(t);
     avx512::override_grow_rows(t);
