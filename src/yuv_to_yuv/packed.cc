@@ -96,7 +96,7 @@ constexpr PackedRows uyvy_rows{rows_by_map<UyvyOrder>, &YuvRowKernels::uyvy};
 
 YuvRowKernels build_yuv_row_kernels(uint32_t level) noexcept {
   YuvRowKernels k{&packed_row_words<Yuy2Order>, &packed_row_words<UyvyOrder>, &split_uv_row, &copy_block,
-                  &map_row};
+                  &map_row,           nullptr};
 #if !defined(CK_PLAIN_ONLY)
   if (level >= CPU_SSE2) sse2::override_yuv_rows(k);
   if (level >= CPU_AVX2) avx2::override_yuv_rows(k);

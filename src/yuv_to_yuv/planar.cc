@@ -136,6 +136,24 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
   }
 }
 
+// The byte planes of one component's hue terms; false when a term does not fit 16 bits
+// (the sum of two such terms still lies within the clip tables' range, so clamping
+// it equals the clip).
+inline bool hue_terms(const ColorTable& direct, const ColorTable& cross, HueTerms& out) noexcept {
+  for (size_t i = 0; i < 256; ++i) {
+    if (direct[i] < INT16_MIN || direct[i] > INT16_MAX || cross[i] < INT16_MIN ||
+        cross[i] > INT16_MAX) {
+      return false;
+    }
+    const auto d = static_cast<uint16_t>(direct[i]), c = static_cast<uint16_t>(cross[i]);
+    out.direct_low[i] = static_cast<uint8_t>(d);
+    out.direct_high[i] = static_cast<uint8_t>(d >> 8);
+    out.cross_low[i] = static_cast<uint8_t>(c);
+    out.cross_high[i] = static_cast<uint8_t>(c >> 8);
+  }
+  return true;
+}
+
 // Whether a chroma row pair can be mapped plane after plane: the sample-by-sample
 // order (U then V at each position) only shows where a row written overlaps a row
 // read later.
@@ -182,7 +200,16 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
       v_table[x] = map.chroma(0, static_cast<uint8_t>(x)).v;
     }
   }
+  // With hue at whole-sample siting, where the level has hue rows: each component from
+  // its direct and cross terms, when every term fits 16 bits.
   const MapRow fast = yuv_row_kernels().map;
+  const HueRow fast_hue = yuv_row_kernels().hue;
+  HueTerms u_terms{}, v_terms{};
+  bool terms = false;
+  if constexpr (Map::kHueTerms && kSite == 0) {
+    terms = fast_hue != nullptr && hue_terms(map.t->u_adjusted, map.t->u_from_v_hue, u_terms) &&
+            hue_terms(map.t->v_adjusted, map.t->v_from_u_hue, v_terms);
+  }
   for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
     const uint8_t* v0 = s.v + r * s.v_pitch;
@@ -194,6 +221,9 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
     } else if (Map::kSeparable && kSite == 0 && rows_apart(u0, v0, du, dv, n)) {
       fast(u_table.data(), u0, du, n);
       fast(v_table.data(), v0, dv, n);
+    } else if (terms && rows_apart(u0, v0, du, dv, n)) {
+      fast_hue(u_terms, u0, v0, du, n);
+      fast_hue(v_terms, v0, u0, dv, n);
     } else {
       const bool below = (kSite & 2) != 0 && r + 1 < m;
       const uint8_t* u1 = below ? u0 + s.u_pitch : u0;

@@ -19,6 +19,7 @@ struct ChromaPair {
 struct SampleCopy {
   static constexpr bool kIdentity = true;
   static constexpr bool kSeparable = true;  // U' depends on U alone, V' on V alone
+  static constexpr bool kHueTerms = false;   // U' and V' from a direct and a cross term
   constexpr SampleCopy() noexcept = default;
   constexpr explicit SampleCopy(const YuvAdjustTables& /*tables*/) noexcept {}
   static uint8_t luma(uint8_t y) noexcept { return y; }
@@ -33,6 +34,7 @@ template <bool kHue>
 struct SampleAdjust {
   static constexpr bool kIdentity = false;
   static constexpr bool kSeparable = !kHue;
+  static constexpr bool kHueTerms = kHue;
   explicit SampleAdjust(const YuvAdjustTables& tables) noexcept : t(&tables) {}
   uint8_t luma(uint8_t y) const noexcept { return static_cast<uint8_t>(t->y_adjusted[y]); }
   ChromaPair chroma(uint8_t u, uint8_t v) const noexcept {

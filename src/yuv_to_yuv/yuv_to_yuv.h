@@ -96,6 +96,18 @@ void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept
 using MapRow = void (*)(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 void map_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 
+// The two terms of one chroma component adjusted with hue, 16-bit values kept as byte
+// planes (value i = low[i] | high[i] << 8, signed): out[c] = clip(direct[a[c]] +
+// cross[b[c]]) to 0..255, c = 0..n - 1, each sample read before its output is written.
+struct HueTerms {
+  alignas(64) uint8_t direct_low[256];
+  alignas(64) uint8_t direct_high[256];
+  alignas(64) uint8_t cross_low[256];
+  alignas(64) uint8_t cross_high[256];
+};
+using HueRow = void (*)(const HueTerms& t, const uint8_t* a, const uint8_t* b, uint8_t* out,
+                        int32_t n) noexcept;
+
 // Copies n bytes between blocks that do not overlap.
 using CopyBlock = void (*)(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 void copy_block(const uint8_t* in, uint8_t* out, int32_t n) noexcept;
@@ -110,6 +122,7 @@ struct YuvRowKernels {
   SplitRow split_uv;
   CopyBlock copy;
   MapRow map;  // for rows that do not overlap their source
+  HueRow hue;  // likewise; null where the level has none (the sample loop is faster)
 };
 // The table of a level (core/cpu.h); without an argument, of the level in use.
 const YuvRowKernels& yuv_row_kernels(uint32_t level) noexcept;

@@ -2,8 +2,9 @@
 // against the plain rows: packed 4:2:2 rows and chroma splits of every length up to
 // 300 and a few long ones, on random data at random (unaligned) addresses, with guard
 // bytes around the outputs and inputs allocated to exactly the bytes a row may read.
-// Then NV12 -> I420 with overlapping destination rows, whose bytes depend on the order
-// of the writes, at every level.
+// Byte-table rows (with and without hue terms) against their rule. Then NV12 -> I420
+// with overlapping destination rows, whose bytes depend on the order of the writes, at
+// every level.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -80,6 +81,51 @@ TEST(SplitRows, AcceleratedSplitsMatchThePlainLoop) {
       run(&split_uv_row, want);
       run(fast, got);
       ASSERT_EQ(want, got);
+    }
+  }
+}
+
+// Byte-table rows of every level against the rule itself: out = table[in], and with hue
+// out = clamp(direct[a] + cross[b], 0, 255) over random 16-bit terms whose sums reach
+// past both ends.
+TEST(TableRows, EveryLevelMatchesTheRule) {
+  std::mt19937 rng(17);
+  std::vector<uint8_t> table = random_bytes(256, rng);
+  HueTerms terms{};
+  int16_t direct[256], cross[256];
+  for (int32_t i = 0; i < 256; ++i) cross[i] = static_cast<int16_t>(static_cast<int32_t>(rng() % 700) - 350);
+  for (int32_t i = 0; i < 256; ++i) {
+    direct[i] = static_cast<int16_t>(static_cast<int32_t>(rng() % 1400) - 500);
+    if (i % 37 == 0) direct[i] = static_cast<int16_t>(255 - cross[(i + 1) % 256]);
+    const auto d = static_cast<uint16_t>(direct[i]), c = static_cast<uint16_t>(cross[i]);
+    terms.direct_low[i] = static_cast<uint8_t>(d);
+    terms.direct_high[i] = static_cast<uint8_t>(d >> 8);
+    terms.cross_low[i] = static_cast<uint8_t>(c);
+    terms.cross_high[i] = static_cast<uint8_t>(c >> 8);
+  }
+  for (const uint32_t level : ckmodel::available_levels()) {
+    const YuvRowKernels& k = yuv_row_kernels(level);
+    for (const int32_t n : lengths()) {
+      SCOPED_TRACE(::testing::Message() << ckmodel::level_name(level) << " samples " << n);
+      const size_t len = static_cast<size_t>(n), oa = rng() % 64, ob = rng() % 64;
+      std::vector<uint8_t> a = random_bytes(oa + len, rng), b = random_bytes(ob + len, rng);
+      for (size_t c = 0; c + 1 < len; c += 37) {  // sums of exactly 255
+        a[oa + c] = static_cast<uint8_t>(c % 256 / 37 * 37);
+        b[ob + c] = static_cast<uint8_t>((a[oa + c] + 1) % 256);
+      }
+      std::vector<uint8_t> want(kGuard + len + kGuard, 0x5A), mapped = want;
+      for (size_t c = 0; c < len; ++c) {
+        const int32_t sum = direct[a[oa + c]] + cross[b[ob + c]];
+        want[kGuard + c] = static_cast<uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+        mapped[kGuard + c] = table[a[oa + c]];
+      }
+      std::vector<uint8_t> got(want.size(), 0x5A), got_mapped = got;
+      k.map(table.data(), a.data() + oa, got_mapped.data() + kGuard, n);
+      ASSERT_EQ(mapped, got_mapped);
+      if (k.hue != nullptr) {  // levels without hue rows keep the sample loop
+        k.hue(terms, a.data() + oa, b.data() + ob, got.data() + kGuard, n);
+        ASSERT_EQ(want, got);
+      }
     }
   }
 }

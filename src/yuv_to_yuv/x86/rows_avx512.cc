@@ -125,17 +125,46 @@ void split_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept {
   }
 }
 
-// out[c] = table[in[c]]: one two-source byte permute each for entries 0..127 and
-// 128..255, picked by the index's top bit; the row's end through masks.
-void lookup_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept {
-  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
-  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-  for (ptrdiff_t c = 0; c < n; c += 64) {
-    const __mmask64 m = first(static_cast<int32_t>(n - c));
-    const __m512i x = _mm512_maskz_loadu_epi8(m, in + c);
+// A 256-entry byte table in four registers: entries 0..127 and 128..255 each by one
+// two-source byte permute, picked by the index's top bit.
+struct ByteTable {
+  __m512i t0, t1, t2, t3;
+  explicit ByteTable(const uint8_t* table) noexcept
+      : t0(_mm512_loadu_si512(table)),
+        t1(_mm512_loadu_si512(table + 64)),
+        t2(_mm512_loadu_si512(table + 128)),
+        t3(_mm512_loadu_si512(table + 192)) {}
+  __m512i operator()(__m512i x) const noexcept {
     const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
     const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
-    _mm512_mask_storeu_epi8(out + c, m, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+  }
+};
+
+// out[c] = table[in[c]], 64 samples per step, the row's end through masks.
+void lookup_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept {
+  const ByteTable lookup(table);
+  for (ptrdiff_t c = 0; c < n; c += 64) {
+    const __mmask64 m = first(static_cast<int32_t>(n - c));
+    _mm512_mask_storeu_epi8(out + c, m, lookup(_mm512_maskz_loadu_epi8(m, in + c)));
+  }
+}
+
+// out[c] = clip(direct[a[c]] + cross[b[c]]): the byte planes of each term looked up,
+// joined into 16-bit lanes (the unpacks and the final pack both work within 128-bit
+// lanes, so the pack restores sample order), added with saturation and packed to
+// 0..255.
+void hue_lookup_row(const HueTerms& t, const uint8_t* a, const uint8_t* b, uint8_t* out,
+                    int32_t n) noexcept {
+  const ByteTable direct_low(t.direct_low), direct_high(t.direct_high);
+  const ByteTable cross_low(t.cross_low), cross_high(t.cross_high);
+  for (ptrdiff_t c = 0; c < n; c += 64) {
+    const __mmask64 m = first(static_cast<int32_t>(n - c));
+    const __m512i x = _mm512_maskz_loadu_epi8(m, a + c), y = _mm512_maskz_loadu_epi8(m, b + c);
+    const __m512i dl = direct_low(x), dh = direct_high(x), cl = cross_low(y), ch = cross_high(y);
+    const __m512i sum0 = _mm512_adds_epi16(_mm512_unpacklo_epi8(dl, dh), _mm512_unpacklo_epi8(cl, ch));
+    const __m512i sum1 = _mm512_adds_epi16(_mm512_unpackhi_epi8(dl, dh), _mm512_unpackhi_epi8(cl, ch));
+    _mm512_mask_storeu_epi8(out + c, m, _mm512_packus_epi16(sum0, sum1));
   }
 }
 
@@ -152,6 +181,7 @@ void string_move(const uint8_t* in, uint8_t* out, int32_t n) noexcept {
 void override_yuv_rows(YuvRowKernels& k) noexcept {
   k.copy = &string_move;
   k.map = &lookup_row;
+  k.hue = &hue_lookup_row;
   k.yuy2 = &packed_row<false>;
   k.uyvy = &packed_row<true>;
   k.split_uv = &split_row;
