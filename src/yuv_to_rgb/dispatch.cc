@@ -100,7 +100,6 @@ int32_t convert_yuv_to_rgb(const ConvertTables& tables, YuvSourceKind kind, int3
                                  starts.u, starts.v, src.x, src.y, src.dx, src.dy, src.luma_pitch,
                                  src.u_pitch, pair, interp, tables,
                                  band_rows(band, dst.dy));
-  order_vector_stores();
   return 0;
 }
 

@@ -37,7 +37,6 @@ void convert_frame(PixelFormat format, bool doubled, CK_YUV_FRAME_ARGS) noexcept
   driver(start, static_cast<int32_t>(d), static_cast<int32_t>(rows), pitch, bpp, y_plane, u_plane,
          v_plane, 0, 0, width, height, y_pitch, y_pitch / 2, kernels.pair[family][format][cls],
          kernels.interp[family][format][cls], tables, kAllRows);
-  order_vector_stores();
 }
 
 }  // namespace

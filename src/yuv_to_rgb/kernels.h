@@ -156,11 +156,6 @@ const YuvRgbKernels& yuv_rgb_kernels(uint32_t level,
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
                                          int32_t rows, ptrdiff_t dst_pitch) noexcept;
 
-// Vector converters may store whole blocks past the caches (non-temporal stores),
-// which later ordinary stores do not order; every conversion calls this once before
-// returning, so another thread that sees it finished also sees its pixels.
-void order_vector_stores() noexcept;
-
 // Where vector converters come from: each level's file overrides the slots it has.
 // (An ARM file would add its own namespace and override here the same way.)
 namespace avx2 {

@@ -2,10 +2,6 @@
 // Builds on the instantiations of kernels.h; completeness is checked at compile time.
 #include <cstdlib>
 
-#if !defined(CK_PLAIN_ONLY)
-#include <xmmintrin.h>
-#endif
-
 #include "core/address_check.h"
 #include "core/cpu.h"
 #include "core/kernel_table.h"
@@ -136,12 +132,6 @@ const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t ro
   if (rows_overlap || !tables.yuv_rgb.planes.exact) return yuv_rgb_kernels(CPU_PLAIN);
   return yuv_rgb_kernels(cpu_level(), tables.yuv_rgb.fixed.usable ? YuvRgbForm::kFixedPoint
                                                                    : YuvRgbForm::kTables);
-}
-
-void order_vector_stores() noexcept {
-#if !defined(CK_PLAIN_ONLY)
-  _mm_sfence();
-#endif
 }
 
 // NV12 and NV21 share their converters: the dispatcher swaps the chroma pointers.

@@ -62,16 +62,11 @@ inline __m512i permute(__m512i idx, __m512i a) noexcept {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a);
 }
 
-// Stores a block's whole vectors. Where the block starts on a 64-byte boundary its
-// stores bypass the caches: a converted picture is usually larger than the caches and
-// read by another stage later, and a store that allocates a line first reads it from
-// memory. The conversion's entry orders them (order_vector_stores) before it returns.
+// Stores vector v of a block. Ordinary stores: stores that bypass the caches measured
+// slower at 1920x1080 and below (the benchmark's destination stays in the last-level
+// cache between conversions, as a frame a later stage reads soon does).
 inline void put_block(uint8_t* dst, int v, __m512i x) noexcept {
-  if ((reinterpret_cast<uintptr_t>(dst) & 63) == 0) {
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + 64 * v), x);
-  } else {
-    _mm512_storeu_si512(dst + 64 * v, x);
-  }
+  _mm512_storeu_si512(dst + 64 * v, x);
 }
 
 // The first n bytes of a vector (n in 0..64).
@@ -110,6 +105,10 @@ struct Sums {
 
 // 0..255, as the 8-bit clip table: the saturating pack keeps byte order in each lane.
 inline __m512i pack8(Wide x) noexcept { return _mm512_packus_epi16(x.a, x.b); }
+// The same in place, each sum staying in its 16-bit slot.
+inline __m512i clamp8(__m512i x) noexcept {
+  return _mm512_min_epi16(_mm512_max_epi16(x, _mm512_setzero_si512()), _mm512_set1_epi16(255));
+}
 
 // min(max(x + bias, 0), 255) >> shift, as the 4-, 5- and 6-bit clip tables.
 template <int kShift>
@@ -140,20 +139,19 @@ struct Out32 {
   static constexpr uint32_t kAverageMask = 0x007F7F7F;
   static constexpr const Order& kOrder = kWordOrder;
   explicit Out32(const ConvertTables& /*tables*/) noexcept {}
+  // Each channel is clamped in its 16-bit slot; blue | green << 8 and red (with the
+  // spare byte 0) interleave into the words, four pixels of a 128-bit lane at a time.
   template <int kRow>
   void store(uint8_t* dst, const Sums& s) const noexcept {
-    const __m512i r = pack8(kSwap ? s.b : s.r);
-    const __m512i g = pack8(s.g);
-    const __m512i b = pack8(kSwap ? s.r : s.b);
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i bg_lo = _mm512_unpacklo_epi8(b, g);
-    const __m512i bg_hi = _mm512_unpackhi_epi8(b, g);
-    const __m512i r_lo = _mm512_unpacklo_epi8(r, zero);
-    const __m512i r_hi = _mm512_unpackhi_epi8(r, zero);
-    put_block(dst, 0, _mm512_unpacklo_epi16(bg_lo, r_lo));
-    put_block(dst, 1, _mm512_unpackhi_epi16(bg_lo, r_lo));
-    put_block(dst, 2, _mm512_unpacklo_epi16(bg_hi, r_hi));
-    put_block(dst, 3, _mm512_unpackhi_epi16(bg_hi, r_hi));
+    const Wide& r = kSwap ? s.b : s.r;
+    const Wide& b = kSwap ? s.r : s.b;
+    const __m512i bg_a = _mm512_or_si512(clamp8(b.a), _mm512_slli_epi16(clamp8(s.g.a), 8));
+    const __m512i bg_b = _mm512_or_si512(clamp8(b.b), _mm512_slli_epi16(clamp8(s.g.b), 8));
+    const __m512i r_a = clamp8(r.a), r_b = clamp8(r.b);
+    put_block(dst, 0, _mm512_unpacklo_epi16(bg_a, r_a));
+    put_block(dst, 1, _mm512_unpackhi_epi16(bg_a, r_a));
+    put_block(dst, 2, _mm512_unpacklo_epi16(bg_b, r_b));
+    put_block(dst, 3, _mm512_unpackhi_epi16(bg_b, r_b));
   }
 };
 
