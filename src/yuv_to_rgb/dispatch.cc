@@ -82,17 +82,17 @@ int32_t convert_yuv_to_rgb(const ConvertTables& tables, YuvSourceKind kind, int3
   // The family follows the context's hue setting at the time of the call.
   const int32_t family = tables.yuv_rgb.hue_active ? 1 : 0;
   const int32_t bpp = output_bytes(kind, format);
+  const YuvRgbKernels& kernels =
+      yuv_rgb_kernels_for(tables, static_cast<int64_t>(dst.dx) * bpp, dst.dy, dst.pitch);
   YuvRowPairConverter pair;
   YuvRowPairInterpolator interp;
   if (kind == SRC_PLANAR8) {
-    const YuvRgbKernels& kernels =
-        yuv_rgb_kernels_for(tables, static_cast<int64_t>(dst.dx) * bpp, dst.dy, dst.pitch);
     pair = kernels.pair[family][format][across];
     interp = kernels.interp[family][format][across];
   } else {
     const int32_t output = format == FMT_AR30 ? kYuvAr30Output : format;
-    pair = yuv_rgb_source_pair_converters[kind - 1][family][output][across];
-    interp = yuv_rgb_source_interp_converters[kind - 1][family][output][across];
+    pair = kernels.source_pair[kind - 1][family][output][across];
+    interp = kernels.source_interp[kind - 1][family][output][across];
   }
   const PlaneStarts starts = source_starts(kind, src);
   // The U pitch steps both chroma planes; the V pitch only locates the first V row.

@@ -134,6 +134,17 @@ using YuvInterpTable = std::array<std::array<YuvInterpByClass, kRgbFormatCount>,
 extern const YuvPairTable yuv_rgb_pair_converters;
 extern const YuvInterpTable yuv_rgb_interp_converters;
 
+// The converters of the other source layouts, [source - 1][family][output][class]:
+// outputs are the format indexes 0..6 and kYuvAr30Output for AR30, whose slots are
+// filled for the 10-bit sources only. Format 5 is no format and its slots are null.
+inline constexpr int32_t kYuvOutputCount = kRgbFormatCount + 1;
+inline constexpr int32_t kYuvAr30Output = kRgbFormatCount;
+template <class ByClass>
+using YuvSourceTable = std::array<std::array<std::array<ByClass, kYuvOutputCount>, kYuvFamilyCount>,
+                                  kYuvSourceCount - 1>;
+extern const YuvSourceTable<YuvPairByClass> yuv_rgb_source_pair_converters;
+extern const YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters;
+
 // The converters of one vector level: the plain tables above with the slots the level
 // has vector converters for overridden (core/kernel_table.h). Every vector converter
 // gives exactly the bytes of the plain one it replaces, provided the destination
@@ -141,9 +152,13 @@ extern const YuvInterpTable yuv_rgb_interp_converters;
 // converters read: an exact byte-plane form (YuvRgbForm::kTables: byte planes or
 // gathers of the tables), and for kFixedPoint also a usable fixed-point form.
 // yuv_rgb_kernels_for checks all of it.
+// pair and interp read three 8-bit planes, source_pair and source_interp the other
+// source layouts.
 struct YuvRgbKernels {
   YuvPairTable pair;
   YuvInterpTable interp;
+  YuvSourceTable<YuvPairByClass> source_pair;
+  YuvSourceTable<YuvInterpByClass> source_interp;
 };
 enum class YuvRgbForm { kTables, kFixedPoint };
 const YuvRgbKernels& yuv_rgb_kernels(uint32_t level,
@@ -164,17 +179,6 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept;
 namespace avx512 {
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept;
 }
-
-// The converters of the other source layouts, [source - 1][family][output][class]:
-// outputs are the format indexes 0..6 and kYuvAr30Output for AR30, whose slots are
-// filled for the 10-bit sources only. Format 5 is no format and its slots are null.
-inline constexpr int32_t kYuvOutputCount = kRgbFormatCount + 1;
-inline constexpr int32_t kYuvAr30Output = kRgbFormatCount;
-template <class ByClass>
-using YuvSourceTable = std::array<std::array<std::array<ByClass, kYuvOutputCount>, kYuvFamilyCount>,
-                                  kYuvSourceCount - 1>;
-extern const YuvSourceTable<YuvPairByClass> yuv_rgb_source_pair_converters;
-extern const YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters;
 
 // Converts a whole rectangle: walks the destination rows of one vertical scale class,
 // converting each shown source row (or pair of rows sharing a chroma row) once and

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,10 +31,18 @@ inline uint32_t load_le16(const uint8_t* p) noexcept {
   return v;
 }
 
+// Every source policy also gives the byte distance between neighbouring luma samples
+// (kLumaBytes) and between neighbouring samples of one chroma plane (kChromaBytes), so
+// converters that walk a row in blocks can step their pointers, and for 16-bit samples
+// the shift that brings the value down (kValueShift; a value still above 1023 after it
+// reads as 1023).
+
 // One byte a sample, chroma samples one byte apart.
 struct Planar8Source {
   using Tables = YuvRgbTables;
   static constexpr int32_t kFraction = 0;  // table entries are whole 8-bit steps
+  static constexpr ptrdiff_t kLumaBytes = 1;
+  static constexpr ptrdiff_t kChromaBytes = 1;
   static uint32_t luma(const uint8_t* row, int32_t k) noexcept { return row[k]; }
   static uint32_t chroma(const uint8_t* p, int32_t c) noexcept { return p[c]; }
   static const Tables& colors(const ConvertTables& t) noexcept { return t.yuv_rgb; }
@@ -41,6 +50,7 @@ struct Planar8Source {
 
 // One byte a sample, chroma samples two bytes apart (U and V alternate).
 struct Interleaved8Source : Planar8Source {
+  static constexpr ptrdiff_t kChromaBytes = 2;
   static uint32_t chroma(const uint8_t* p, int32_t c) noexcept { return p[2 * c]; }
 };
 
@@ -48,15 +58,22 @@ struct Interleaved8Source : Planar8Source {
 struct Deep16Source {
   using Tables = DeepYuvRgbTables;
   static constexpr int32_t kFraction = kDeepFraction;
+  static constexpr ptrdiff_t kLumaBytes = 2;
+  static constexpr ptrdiff_t kChromaBytes = 2;
+  static constexpr int32_t kValueShift = 0;
   static const Tables& colors(const ConvertTables& t) noexcept { return t.yuv_rgb_deep; }
 };
 
 // P010: the value is the high 10 bits; the low 6 bits are ignored. U and V alternate.
 struct P010Source : Deep16Source {
+  static constexpr ptrdiff_t kChromaBytes = 4;
+  static constexpr int32_t kValueShift = 6;
   static uint32_t luma(const uint8_t* row, int32_t k) noexcept {
-    return load_le16(row + 2 * k) >> 6;
+    return load_le16(row + 2 * k) >> kValueShift;
   }
-  static uint32_t chroma(const uint8_t* p, int32_t c) noexcept { return load_le16(p + 4 * c) >> 6; }
+  static uint32_t chroma(const uint8_t* p, int32_t c) noexcept {
+    return load_le16(p + 4 * c) >> kValueShift;
+  }
 };
 
 // I010: the value is the low 10 bits; a sample above 1023 reads as 1023.

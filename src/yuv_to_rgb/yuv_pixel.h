@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "core/pixel.h"
 #include "core/tables.h"
+#include "yuv_to_rgb/ar30.h"
 
 namespace ck {
 
@@ -145,7 +146,7 @@ struct YuvQuantizer<Rgb8> {
 // 10 bits a channel, 2-10-10-10 little-endian: alpha 3 in bits 30..31, red 20..29,
 // green 10..19, blue 0..9. Converted only from 10-bit sources; the packed average
 // works field by field like the other packed layouts.
-struct Ar30 : PackedPixel<uint32_t, 4, 0x1FF7FDFF> {
+struct Ar30 : PackedPixel<uint32_t, 4, kAr30AverageMask> {
   using PackedPixel::PackedPixel;
   static constexpr Word pack(uint32_t r, uint32_t g, uint32_t b) noexcept {
     return 3u << 30 | r << 20 | g << 10 | b;
@@ -153,12 +154,12 @@ struct Ar30 : PackedPixel<uint32_t, 4, 0x1FF7FDFF> {
 };
 
 // A channel sum clamped to 0..255 8-bit steps and scaled onto 0..1023, rounded once
-// to nearest: white (255 steps) is 1023, half a step is two codes.
+// to nearest: white (255 steps) is 1023, half a step is two codes. The scaling is an
+// exact multiply, no divide (ar30.h).
 template <int32_t kFrac>
 inline uint32_t ten_bit_channel(ptrdiff_t sum) noexcept {
-  constexpr ptrdiff_t kWhite = ptrdiff_t{255} << kFrac;
-  const ptrdiff_t v = std::clamp<ptrdiff_t>(sum, 0, kWhite);
-  return static_cast<uint32_t>((v * 1023 + kWhite / 2) / kWhite);
+  static_assert(kFrac == kDeepFraction, "AR30 is converted from the 10-bit tables only");
+  return ten_bit_of_clamped(static_cast<uint32_t>(std::clamp<ptrdiff_t>(sum, 0, kAr30White)));
 }
 
 template <>

@@ -1,9 +1,10 @@
 // Every vector level's YUV-to-RGB converters against the plain ones, byte for byte:
-// each overridden slot alone over every width 1..300 and long rows, both phases,
-// unaligned rows with guard bytes, every row variant, in contexts of every colour
-// space with neutral, random and extreme settings and a random palette; then whole
-// conversions over random geometry (overlapping rows included) and the frame entries
-// at each level; and the byte planes the vector converters read.
+// each overridden slot of every source layout (three planes, NV12, NV21, P010, I010)
+// alone over every width 1..300 and long rows, both phases, unaligned rows with guard
+// bytes, every row variant, in contexts of every colour space with neutral, random and
+// extreme settings and a random palette; then whole conversions of every source layout
+// over random geometry (overlapping rows included) and the frame entries at each
+// level; and the byte planes the vector converters read.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -78,16 +79,79 @@ std::vector<int32_t> lengths() {
   return n;
 }
 
-// A row of exactly n bytes at a random offset in its allocation, so a read past its
-// end is caught by the address sanitizer.
+constexpr YuvSourceKind kSourceKinds[] = {SRC_PLANAR8, SRC_NV12, SRC_NV21, SRC_P010, SRC_I010};
+const char* source_name(YuvSourceKind k) {
+  static const char* names[] = {"planar", "nv12", "nv21", "p010", "i010"};
+  return names[k];
+}
+bool is_deep(YuvSourceKind k) { return k == SRC_P010 || k == SRC_I010; }
+bool is_interleaved(YuvSourceKind k) { return k == SRC_NV12 || k == SRC_NV21 || k == SRC_P010; }
+int32_t sample_bytes(YuvSourceKind k) { return is_deep(k) ? 2 : 1; }
+
+// Random sample bytes of a source layout: any 16-bit value for P010 (garbage in the
+// low 6 bits); for I010 mostly 10-bit values and one sample in eight above 1023.
+std::vector<uint8_t> sample_bytes(Rng& rng, YuvSourceKind k, size_t n) {
+  std::vector<uint8_t> b = rng.bytes(n);
+  if (k == SRC_I010) {
+    for (size_t i = 1; i < n; i += 2) {
+      if (rng.uniform(0, 7) != 0) b[i] &= 3;
+    }
+  }
+  return b;
+}
+
+// A row of exactly n bytes at a random even offset in its allocation, so a read past
+// its end is caught by the address sanitizer.
 struct SourceRow {
   std::vector<uint8_t> mem;
   size_t offset;
-  SourceRow(Rng& rng, size_t n) : offset(static_cast<size_t>(rng.uniform(0, 63))) {
-    mem = rng.bytes(offset + n);
+  SourceRow(Rng& rng, size_t n, YuvSourceKind k = SRC_PLANAR8)
+      : offset(2 * static_cast<size_t>(rng.uniform(0, 31))) {
+    mem = sample_bytes(rng, k, offset + n);
   }
   const uint8_t* data() const { return mem.data() + offset; }
 };
+
+// The rows of one converter call in the layout of `kind`: luma rows of s samples, and
+// `chroma` chroma samples in two planes or one interleaved row (U first for NV12 and
+// P010, V first for NV21), each exactly as long as it must be.
+struct SourceRows {
+  SourceRow y0, y1, c0, c1;
+  const uint8_t* u;
+  const uint8_t* v;
+  SourceRows(Rng& rng, YuvSourceKind k, int32_t s, size_t chroma)
+      : y0(rng, size_t(s) * sample_bytes(k), k),
+        y1(rng, size_t(s) * sample_bytes(k), k),
+        c0(rng, chroma * sample_bytes(k) * (is_interleaved(k) ? 2 : 1), k),
+        c1(rng, is_interleaved(k) ? 0 : chroma * sample_bytes(k), k) {
+    const uint8_t* base = c0.data();
+    const size_t other = size_t(sample_bytes(k));
+    u = k == SRC_NV21 ? base + other : base;
+    v = !is_interleaved(k) ? c1.data() : k == SRC_NV21 ? base : base + other;
+  }
+};
+
+// The converter slots of a source layout, family and output (a format index, or
+// FMT_AR30 for the 10-bit layouts).
+const YuvPairByClass& pair_slots(const YuvRgbKernels& k, YuvSourceKind kind, int32_t hue,
+                                 int32_t output) {
+  if (kind == SRC_PLANAR8) return k.pair[hue][output];
+  return k.source_pair[kind - 1][hue][output == FMT_AR30 ? kYuvAr30Output : output];
+}
+const YuvInterpByClass& interp_slots(const YuvRgbKernels& k, YuvSourceKind kind, int32_t hue,
+                                     int32_t output) {
+  if (kind == SRC_PLANAR8) return k.interp[hue][output];
+  return k.source_interp[kind - 1][hue][output == FMT_AR30 ? kYuvAr30Output : output];
+}
+
+// The outputs of a source layout: the six formats, and AR30 from 10-bit samples.
+std::vector<PixelFormat> outputs_of(YuvSourceKind k) {
+  std::vector<PixelFormat> f(std::begin(kFormats), std::end(kFormats));
+  if (is_deep(k)) f.push_back(FMT_AR30);
+  return f;
+}
+int32_t output_bytes(PixelFormat f) { return f == FMT_AR30 ? 4 : bytes_per_pixel[f]; }
+std::string output_name(PixelFormat f) { return f == FMT_AR30 ? "ar30" : format_name(f); }
 
 // A destination length of class c for s source samples, or 0 when there is none.
 int32_t destination_length(Rng& rng, ScaleClass c, int32_t s) {
@@ -124,61 +188,70 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   const std::vector<int32_t> ns = lengths();
   constexpr size_t kGuard = 80;
   int32_t checked = 0;
-  for (const PixelFormat f : kFormats) {
-    const size_t bpp = static_cast<size_t>(bytes_per_pixel[f]);
-    for (int32_t hue = 0; hue < 2; ++hue) {
-      for (const ScaleClass c : kClasses) {
-        const YuvRowPairConverter vpair = fast.pair[hue][f][c];
-        const YuvRowPairInterpolator vinterp = fast.interp[hue][f][c];
-        const bool pair_differs = vpair != plain.pair[hue][f][c];
-        const bool interp_differs = vinterp != plain.interp[hue][f][c];
-        if (!pair_differs && !interp_differs) continue;
-        ++checked;
-        for (const int32_t n : ns) {
-          const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
-          const int32_t phase = rng.uniform(0, 3);
-          const int32_t s = n;
-          const int32_t d = destination_length(rng, c, s);
-          if (d == 0) continue;
-          const size_t row_bytes = static_cast<size_t>(d) * bpp;
-          const size_t chroma = static_cast<size_t>(((s - 1 + (phase & 1)) >> 1) + 1);
-          const SourceRow y0(rng, static_cast<size_t>(s)), y1(rng, static_cast<size_t>(s));
-          const SourceRow u(rng, chroma), v(rng, chroma);
-          const int32_t variant = rng.uniform(pair_differs ? 0 : 2, interp_differs ? 5 : 1);
-          SCOPED_TRACE(std::string(format_name(f)) + (hue ? " hue " : " ") + class_name(c) + " S " +
-                       std::to_string(s) + " phase " + std::to_string(phase) + " variant " +
-                       std::to_string(variant));
-          // Five rows (row0, row1, mid, between, prev) with guards, at a random offset.
-          const size_t off = static_cast<size_t>(rng.uniform(0, 63));
-          const size_t stride = kGuard + off + row_bytes + kGuard;
-          std::vector<uint8_t> want = rng.bytes(5 * stride);
-          if (f == FMT_RGB32 || f == FMT_BGR32) {
-            // A previous row as a converter leaves it: the spare byte is 0.
-            for (size_t j = 0; j < static_cast<size_t>(d); ++j)
-              want[4 * stride + kGuard + off + 4 * j + 3] = 0;
-          }
-          std::vector<uint8_t> got = want;
-          auto run = [&](std::vector<uint8_t>& mem, YuvRowPairConverter pair,
-                         YuvRowPairInterpolator interp) {
-            uint8_t* rows[5];
-            for (size_t r = 0; r < 5; ++r) rows[r] = mem.data() + r * stride + kGuard + off;
-            const bool with_row1 = variant != 1 && variant != 4;
-            const bool with_between = variant == 2 || variant == 4 || variant == 5;
-            if (variant < 2) {
-              pair(rows[0], with_row1 ? rows[1] : nullptr, d, y0.data(), y1.data(), u.data(),
-                   v.data(), phase, s, tc.ctx.tables);
-            } else {
-              interp(with_between ? rows[4] : nullptr, with_between ? rows[3] : nullptr, rows[0],
-                     with_row1 && variant != 5 ? rows[2] : nullptr, with_row1 ? rows[1] : nullptr,
-                     d, y0.data(), y1.data(), u.data(), v.data(), phase, s, tc.ctx.tables);
+  for (const YuvSourceKind kind : kSourceKinds) {
+    for (const PixelFormat f : outputs_of(kind)) {
+      const size_t bpp = static_cast<size_t>(output_bytes(f));
+      for (int32_t hue = 0; hue < 2; ++hue) {
+        for (const ScaleClass c : kClasses) {
+          const YuvRowPairConverter vpair = pair_slots(fast, kind, hue, f)[c];
+          const YuvRowPairInterpolator vinterp = interp_slots(fast, kind, hue, f)[c];
+          const YuvRowPairConverter ppair = pair_slots(plain, kind, hue, f)[c];
+          const YuvRowPairInterpolator pinterp = interp_slots(plain, kind, hue, f)[c];
+          const bool pair_differs = vpair != ppair;
+          const bool interp_differs = vinterp != pinterp;
+          if (!pair_differs && !interp_differs) continue;
+          ++checked;
+          for (const int32_t n : ns) {
+            // The other source layouts share the walkers and differ in their loads: a
+            // random eighth of the lengths (a quarter of the long rows) will do.
+            if (kind != SRC_PLANAR8 && rng.uniform(0, n <= 300 ? 7 : 3) != 0) continue;
+            const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
+            const int32_t phase = rng.uniform(0, 3);
+            const int32_t s = n;
+            const int32_t d = destination_length(rng, c, s);
+            if (d == 0) continue;
+            const size_t row_bytes = static_cast<size_t>(d) * bpp;
+            const size_t chroma = static_cast<size_t>(((s - 1 + (phase & 1)) >> 1) + 1);
+            const SourceRows src(rng, kind, s, chroma);
+            const int32_t variant = rng.uniform(pair_differs ? 0 : 2, interp_differs ? 5 : 1);
+            SCOPED_TRACE(std::string(source_name(kind)) + " " + output_name(f) +
+                         (hue ? " hue " : " ") + class_name(c) + " S " + std::to_string(s) +
+                         " phase " + std::to_string(phase) + " variant " + std::to_string(variant));
+            // Five rows (row0, row1, mid, between, prev) with guards, at a random offset.
+            const size_t off = static_cast<size_t>(rng.uniform(0, 63));
+            const size_t stride = kGuard + off + row_bytes + kGuard;
+            std::vector<uint8_t> want = rng.bytes(5 * stride);
+            if (f == FMT_RGB32 || f == FMT_BGR32 || f == FMT_AR30) {
+              // A previous row as a converter leaves it: the spare byte is 0 (AR30:
+              // alpha 3).
+              for (size_t j = 0; j < static_cast<size_t>(d); ++j) {
+                uint8_t& top = want[4 * stride + kGuard + off + 4 * j + 3];
+                top = f == FMT_AR30 ? uint8_t(0xC0 | (top & 0x3F)) : 0;
+              }
             }
-          };
-          run(want, plain.pair[hue][f][c], plain.interp[hue][f][c]);
-          run(got, vpair, vinterp);
-          ASSERT_TRUE(got == want)
-              << "first difference at byte "
-              << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin())
-              << " (rows " << stride << " bytes apart)";
+            std::vector<uint8_t> got = want;
+            auto run = [&](std::vector<uint8_t>& mem, YuvRowPairConverter pair,
+                           YuvRowPairInterpolator interp) {
+              uint8_t* rows[5];
+              for (size_t r = 0; r < 5; ++r) rows[r] = mem.data() + r * stride + kGuard + off;
+              const bool with_row1 = variant != 1 && variant != 4;
+              const bool with_between = variant == 2 || variant == 4 || variant == 5;
+              if (variant < 2) {
+                pair(rows[0], with_row1 ? rows[1] : nullptr, d, src.y0.data(), src.y1.data(), src.u,
+                     src.v, phase, s, tc.ctx.tables);
+              } else {
+                interp(with_between ? rows[4] : nullptr, with_between ? rows[3] : nullptr, rows[0],
+                       with_row1 && variant != 5 ? rows[2] : nullptr, with_row1 ? rows[1] : nullptr,
+                       d, src.y0.data(), src.y1.data(), src.u, src.v, phase, s, tc.ctx.tables);
+              }
+            };
+            run(want, ppair, pinterp);
+            run(got, vpair, vinterp);
+            ASSERT_TRUE(got == want)
+                << "first difference at byte "
+                << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin())
+                << " (rows " << stride << " bytes apart)";
+          }
         }
       }
     }
@@ -190,17 +263,20 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   }
 }
 
-// Whole conversions through the dispatcher: random sizes, origins, phases, pitches and
-// orientation, every class on both axes, against the same call at the plain level.
+// Whole conversions through the dispatcher: every source layout, random sizes,
+// origins, phases, pitches and orientation, every class on both axes, against the same
+// call at the plain level.
 // Some destinations have a pitch shorter than a row; the rows then overlap and the
 // plain store order must decide the bytes at every level.
 TEST_P(YuvLevels, ConversionsMatchThePlainLevel) {
   const uint32_t level = GetParam();
   Rng rng(base_seed() ^ level << 24 ^ 0x5A5A);
   const std::vector<TestContext> contexts = test_contexts(rng);
-  for (int32_t rep = 0; rep < 240; ++rep) {
-    const PixelFormat f = kFormats[rep % 6];
-    const int32_t bpp = bytes_per_pixel[f];
+  for (int32_t rep = 0; rep < 480; ++rep) {
+    const YuvSourceKind kind = kSourceKinds[rep % 5];
+    const std::vector<PixelFormat> outputs = outputs_of(kind);
+    const PixelFormat f = outputs[size_t(rep / 5) % outputs.size()];
+    const int32_t bpp = output_bytes(f);
     const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
     const int32_t sx = rng.uniform(1, 300), sy = rng.uniform(1, 7);
     auto across = [&](int32_t s) {
@@ -216,17 +292,25 @@ TEST_P(YuvLevels, ConversionsMatchThePlainLevel) {
       }
     };
     const int32_t dx = across(sx), dy = across(sy);
-    // Source: luma and chroma planes with slack, origin anywhere.
+    // Source: luma and chroma planes of the layout with slack, origin anywhere; an
+    // interleaved layout has no V plane.
     const int32_t x0 = rng.uniform(0, 5), y0 = rng.uniform(0, 3);
     const int32_t width = x0 + sx + rng.uniform(0, 3), height = y0 + sy + rng.uniform(0, 2);
-    const int32_t luma_pitch = (width + 3) / 4 * 4 + 4 * rng.uniform(0, 2);
-    const int32_t chroma_pitch = (width + 1) / 2 + rng.uniform(0, 9);
-    const std::vector<uint8_t> luma = rng.bytes(static_cast<size_t>(luma_pitch) * height);
+    const int32_t sample = sample_bytes(kind);
+    const int32_t luma_pitch = (width * sample + 3) / 4 * 4 + 4 * rng.uniform(0, 2);
+    const int32_t chroma_pitch =
+        ((width + 1) / 2 * (is_interleaved(kind) ? 2 : 1) + rng.uniform(0, 9)) * sample;
+    const std::vector<uint8_t> luma =
+        sample_bytes(rng, kind, static_cast<size_t>(luma_pitch) * height);
     const int32_t chroma_rows = (height + 1) / 2;
-    const std::vector<uint8_t> cu = rng.bytes(static_cast<size_t>(chroma_pitch) * chroma_rows);
-    const std::vector<uint8_t> cv = rng.bytes(static_cast<size_t>(chroma_pitch) * chroma_rows);
-    const PlanarSource src{luma.data(),  cu.data(),    cv.data(), width, height, luma_pitch,
-                           chroma_pitch, chroma_pitch, x0,        y0,    sx,     sy};
+    const size_t chroma_bytes = static_cast<size_t>(chroma_pitch) * chroma_rows;
+    const std::vector<uint8_t> cu = sample_bytes(rng, kind, chroma_bytes);
+    const std::vector<uint8_t> cv =
+        sample_bytes(rng, kind, is_interleaved(kind) ? 0 : chroma_bytes);
+    const PlanarSource src{luma.data(),  cu.data(),    is_interleaved(kind) ? nullptr : cv.data(),
+                           width,        height,       luma_pitch,
+                           chroma_pitch, chroma_pitch, x0,
+                           y0,           sx,           sy};
     // Destination: a rectangle in a surface; one case in eight has overlapping rows.
     const int32_t dxo = rng.uniform(0, 4), dyo = rng.uniform(0, 2);
     const int32_t dwidth = dxo + dx + rng.uniform(0, 2), dheight = dyo + dy + rng.uniform(0, 2);
@@ -241,16 +325,16 @@ TEST_P(YuvLevels, ConversionsMatchThePlainLevel) {
     auto window = [&](std::vector<uint8_t>& mem) {
       return SurfaceWindow{mem.data(), dwidth, dheight, up ? -pitch : pitch, dxo, dyo, dx, dy};
     };
-    SCOPED_TRACE(std::string(format_name(f)) + " " + std::to_string(dx) + "x" + std::to_string(dy) +
-                 " from " + std::to_string(sx) + "x" + std::to_string(sy) + " at " +
-                 std::to_string(x0) + "," + std::to_string(y0) + " pitch " +
-                 std::to_string(up ? -pitch : pitch) + " rep " + std::to_string(rep));
+    SCOPED_TRACE(std::string(source_name(kind)) + " " + output_name(f) + " " + std::to_string(dx) +
+                 "x" + std::to_string(dy) + " from " + std::to_string(sx) + "x" +
+                 std::to_string(sy) + " at " + std::to_string(x0) + "," + std::to_string(y0) +
+                 " pitch " + std::to_string(up ? -pitch : pitch) + " rep " + std::to_string(rep));
     {
       ckmodel::ScopedLevel plain(CPU_PLAIN);
-      ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(want), src), 0);
+      ASSERT_EQ(convert_yuv_to_rgb(tc.ctx.tables, kind, f, window(want), src), 0);
     }
     ckmodel::ScopedLevel forced(level);
-    ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(got), src), 0);
+    ASSERT_EQ(convert_yuv_to_rgb(tc.ctx.tables, kind, f, window(got), src), 0);
     ASSERT_TRUE(got == want) << "first difference at byte "
                              << (std::mismatch(got.begin(), got.end(), want.begin()).first -
                                  got.begin());

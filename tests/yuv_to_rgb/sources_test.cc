@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "frames.h"
+#include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace yuvtest {
@@ -275,6 +276,14 @@ TEST(Sources, TenBitGreyRampIsRoundedOnceInEveryColourSpace) {
       EXPECT_EQ(ar30[size_t(black)], 3u << 30);
       EXPECT_EQ(ar30[size_t(white)], 0xFFFFFFFFu);
     }
+  }
+}
+
+// The AR30 channel scaling is a multiply instead of a divide: for every clamped sum
+// it gives the divide's code, rounded to nearest with half a code up.
+TEST(Sources, Ar30ScalingEqualsTheDivideForEverySum) {
+  for (uint32_t v = 0; v <= uint32_t(kAr30White); ++v) {
+    ASSERT_EQ(ten_bit_of_clamped(v), (v * 1023 + 32640) / 65280) << v;
   }
 }
 

@@ -2,13 +2,16 @@
 // over a level's block converter and row steps and included by each level's file
 // inside its own namespace (ck::avx2, ck::avx512), so every level gets its own copy.
 // The including file first defines the output policies Out32<Px, swap>, Out24,
-// Out16<Px, green bits> and OutPalette (each with Px, kBytes and a constructor from
-// the tables), one or more term sources (each with kBlock, the pixels of a row per
-// block, and a constructor from the tables: where the channel sums come from),
-// convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0, dst1, y0, y1, u, v) for a
-// block starting at the first sample of a chroma pair, and RowSteps<Out> with
-// average_rows, evens and expand. Standard headers and yuv_to_rgb/kernels.h must
-// already be included: this file includes nothing.
+// Out16<Px, green bits>, OutPalette and Out30 (AR30, from 10-bit samples) (each with
+// Px, kBytes and a constructor from the tables), one or more term sources (each with
+// kBlock, the pixels of a row per block, Source, the source policy of sources.h whose
+// samples it reads, and a constructor from the tables: where the channel sums come
+// from), convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0, dst1, y0, y1, u, v)
+// for a block starting at the first sample of a chroma pair, and RowSteps<Out> with
+// average_rows, evens and expand. The converters step row pointers by the source's
+// sample sizes and hand row ends to the plain converters of the same source.
+// Standard headers and yuv_to_rgb/kernels.h must already be included: this file
+// includes nothing.
 //
 // SCALE_COPY: a lone first pixel and the pixels after the last whole block go to the
 // plain converter. SCALE_DOUBLE: see double_rows.
@@ -101,28 +104,31 @@ template <class Out, bool kHue, class Terms>
 struct Converters {
   using Px = typename Out::Px;
   using Steps = RowSteps<Out>;
+  using Src = typename Terms::Source;
   static constexpr ptrdiff_t kB = Out::kBytes;
+  static constexpr ptrdiff_t kYB = Src::kLumaBytes;
+  static constexpr ptrdiff_t kCB = Src::kChromaBytes;
   // Source samples per SCALE_DOUBLE step through the stack row.
   static constexpr int32_t kChunk = 256;
   // Destination positions whose units SCALE_GROW and SCALE_GROW_WIDE form at a time.
   static constexpr int32_t kOut = 256;
 
   template <bool kRow1>
-  static int32_t blocks(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
-                        int32_t j, int32_t d, const uint8_t* y0, const uint8_t* y1,
-                        const uint8_t* u, const uint8_t* v, int32_t phase) noexcept {
+  static int32_t blocks(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1, int32_t j,
+                        int32_t d, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                        const uint8_t* v, int32_t phase) noexcept {
     for (; j + Terms::kBlock <= d; j += Terms::kBlock) {
       const ptrdiff_t c = (j + phase) >> 1;
       convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0 + j * kB,
-                                             kRow1 ? dst1 + j * kB : nullptr, y0 + j, y1 + j,
-                                             u + c, v + c);
+                                             kRow1 ? dst1 + j * kB : nullptr, y0 + j * kYB,
+                                             y1 + j * kYB, u + c * kCB, v + c * kCB);
     }
     return j;
   }
 
   static void pair_copy(CK_YUV_PAIR_ARGS) noexcept {
     (void)s;
-    constexpr YuvRowPairConverter plain = &YuvRowKernels<Px, kHue>::pair_copy;
+    constexpr YuvRowPairConverter plain = &YuvRowKernels<Px, kHue, Src>::pair_copy;
     if (d <= 0) return;
     phase &= 1;
     const Out out(tables);
@@ -139,8 +145,8 @@ struct Converters {
                                  phase);
     if (j < d) {
       const ptrdiff_t c = (j + phase) >> 1;
-      plain(dst_row0 + j * kB, dst_row1 ? dst_row1 + j * kB : nullptr, d - j, y_row0 + j,
-            y_row1 + j, u_row + c, v_row + c, 0, d - j, tables);
+      plain(dst_row0 + j * kB, dst_row1 ? dst_row1 + j * kB : nullptr, d - j, y_row0 + j * kYB,
+            y_row1 + j * kYB, u_row + c * kCB, v_row + c * kCB, 0, d - j, tables);
     }
   }
 
@@ -164,8 +170,8 @@ struct Converters {
       const int32_t part = (k0 + phase) & 1;
       const int32_t n = s - k0 < kChunk - part ? s - k0 : kChunk - part;
       const ptrdiff_t c = (k0 + phase) >> 1;
-      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0, y1 + k0, u + c, v + c,
-                part, n, tables);
+      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB,
+                u + c * kCB, v + c * kCB, part, n, tables);
       const int64_t first = k0 - slot;  // the sample in slot 0
       const int32_t total = slot + n;
       if (mid) Steps::average_rows(out, m, w0, w1, total);
@@ -260,8 +266,8 @@ struct Converters {
       const int32_t part = (k0 + phase) & 1;
       const int32_t n = s - k0 < kChunk + part ? s - k0 : kChunk + part;
       const ptrdiff_t c = (k0 + phase) >> 1;
-      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0, y1 + k0, u + c, v + c,
-                part, n, tables);
+      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB,
+                u + c * kCB, v + c * kCB, part, n, tables);
       const int32_t total = slot + n;  // samples k0 - slot .. k0 + n - 1
       const uint8_t* t0 = w0;
       const uint8_t* t1 = w1;
@@ -338,32 +344,49 @@ struct Converters {
                        u_row, v_row, phase, s, tables);
   }
 
-  static void install(YuvRgbKernels& k, int32_t format) noexcept {
-    k.pair[kHue][format][SCALE_COPY] = &pair_copy;
-    k.pair[kHue][format][SCALE_DOUBLE] = &pair_double;
-    k.pair[kHue][format][SCALE_GROW] = &pair_grow;
-    k.pair[kHue][format][SCALE_GROW_WIDE] = &pair_grow_wide;
-    k.interp[kHue][format][SCALE_COPY] = &interp_copy;
-    k.interp[kHue][format][SCALE_DOUBLE] = &interp_double;
-    k.interp[kHue][format][SCALE_GROW] = &interp_scaled<false>;
-    k.interp[kHue][format][SCALE_GROW_WIDE] = &interp_scaled<true>;
+  // Fills this layout's and family's slots of source layout `kind`.
+  static void install(YuvRgbKernels& k, YuvSourceKind kind, int32_t output) noexcept {
+    YuvPairByClass& pair =
+        kind == SRC_PLANAR8 ? k.pair[kHue][output] : k.source_pair[kind - 1][kHue][output];
+    YuvInterpByClass& interp =
+        kind == SRC_PLANAR8 ? k.interp[kHue][output] : k.source_interp[kind - 1][kHue][output];
+    pair[SCALE_COPY] = &pair_copy;
+    pair[SCALE_DOUBLE] = &pair_double;
+    pair[SCALE_GROW] = &pair_grow;
+    pair[SCALE_GROW_WIDE] = &pair_grow_wide;
+    interp[SCALE_COPY] = &interp_copy;
+    interp[SCALE_DOUBLE] = &interp_double;
+    interp[SCALE_GROW] = &interp_scaled<false>;
+    interp[SCALE_GROW_WIDE] = &interp_scaled<true>;
   }
 };
 
-template <class Terms, class Out>
-void install_layout(YuvRgbKernels& k) noexcept {
-  Converters<Out, false, Terms>::install(k, Out::Px::kFormat);
-  Converters<Out, true, Terms>::install(k, Out::Px::kFormat);
+// The output index of a layout's slots: its format index, or AR30's.
+template <class Out>
+constexpr int32_t output_index() {
+  if constexpr (std::is_same_v<typename Out::Px, Ar30>) {
+    return kYuvAr30Output;
+  } else {
+    return Out::Px::kFormat;
+  }
 }
 
-// Fills the SCALE_COPY and SCALE_DOUBLE slots of every layout and both families with
-// converters whose sums come from Terms.
+template <class Terms, class Out>
+void install_layout(YuvRgbKernels& k, YuvSourceKind kind) noexcept {
+  constexpr int32_t output = output_index<Out>();
+  Converters<Out, false, Terms>::install(k, kind, output);
+  Converters<Out, true, Terms>::install(k, kind, output);
+}
+
+// Fills the vector slots of every layout and both families of source layout `kind`
+// (AR30 too from 10-bit samples) with converters whose sums come from Terms.
 template <class Terms>
-void install_layouts(YuvRgbKernels& k) noexcept {
-  install_layout<Terms, Out32<Rgb32, false>>(k);
-  install_layout<Terms, Out32<Bgr32, true>>(k);
-  install_layout<Terms, Out24>(k);
-  install_layout<Terms, Out16<Rgb565, 6>>(k);
-  install_layout<Terms, Out16<Rgb555, 5>>(k);
-  install_layout<Terms, OutPalette>(k);
+void install_layouts(YuvRgbKernels& k, YuvSourceKind kind = SRC_PLANAR8) noexcept {
+  install_layout<Terms, Out32<Rgb32, false>>(k, kind);
+  install_layout<Terms, Out32<Bgr32, true>>(k, kind);
+  install_layout<Terms, Out24>(k, kind);
+  install_layout<Terms, Out16<Rgb565, 6>>(k, kind);
+  install_layout<Terms, Out16<Rgb555, 5>>(k, kind);
+  install_layout<Terms, OutPalette>(k, kind);
+  if constexpr (Terms::Source::kFraction > 0) install_layout<Terms, Out30>(k, kind);
 }

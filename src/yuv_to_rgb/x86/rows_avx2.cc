@@ -1,12 +1,14 @@
 // AVX2 YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes (rows.h), pair
-// and interpolating, both families, every layout. Builds on the context's colour
-// tables, read with 8-lane gathers.
+// and interpolating, both families, every layout and source layout, and AR30 from the
+// 10-bit sources. Builds on the context's colour tables (the 10-bit ones for 16-bit
+// samples), read with 8-lane gathers.
 //
 // A block is 16 pixels of each of the two rows, starting at the first sample of a
 // chroma pair. Sums are the plain path's sums of the same table entries, in 32-bit
 // lanes in pixel order; clamping to 0..255 before the shift is what the clip tables
-// hold. Dithers follow the pixel's place in its chroma pair and row, as in the plain
-// path.
+// hold. Sums of the 10-bit tables carry kDeepFraction bits below the 8-bit step and
+// are brought to whole steps first, as the plain quantizer does. Dithers follow the pixel's place
+// in its chroma pair and row, as in the plain path.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
 
 namespace ck::avx2 {
@@ -25,7 +29,8 @@ namespace {
 inline __m256i samples8(const uint8_t* p) noexcept {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-inline __m256i gather(const ColorTable& table, __m256i idx) noexcept {
+template <class Table>
+inline __m256i gather(const Table& table, __m256i idx) noexcept {
   return _mm256_i32gather_epi32(table.data(), idx, 4);
 }
 inline __m256i clamp255(__m256i x) noexcept {
@@ -138,20 +143,119 @@ struct OutPalette {
   const Palette* palette;
 };
 
-// ---- The channel sums read from the colour tables with gathers, 16 pixels a block.
+// AR30 words from 10-bit-table sums: each channel clamped to 0..255 steps (0..65280
+// in 1/256 steps) and scaled onto 0..1023 by the exact multiply of ar30.h (64-bit
+// products of the even and the odd lanes).
+struct Out30 {
+  using Px = Ar30;
+  static constexpr int32_t kBytes = 4;
+  static constexpr uint32_t kAverageMask = kAr30AverageMask;
+  static constexpr bool kTakesFraction = true;
+  explicit Out30(const ConvertTables& /*tables*/) noexcept {}
+  static __m256i channel(__m256i x) noexcept {
+    static_assert(kAr30Shift >= 32, "the odd quotients land in the high halves");
+    const __m256i v = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()),
+                                       _mm256_set1_epi32(kAr30White));
+    const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(kAr30Scale)),
+                                       _mm256_set1_epi32(kAr30Half));
+    const __m256i m = _mm256_set1_epi64x(static_cast<int64_t>(kAr30Magic));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kAr30Shift);
+    const __m256i odd =
+        _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kAr30Shift);
+    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+  }
+  template <int kRow>
+  __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int32_t>(3u << 30)),
+                                           _mm256_slli_epi32(channel(r), 20)),
+                           _mm256_or_si256(_mm256_slli_epi32(channel(g), 10), channel(b)));
+  }
+  static void put(uint8_t* dst, __m256i w) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
+  }
+};
+
+// ---- Sample loads: 8 samples as 32-bit table indexes. A 16-bit sample is shifted
+// down to its value, and one still above 1023 reads as 1023, as the plain source
+// policies read it.
+template <class Src>
+inline __m256i values(__m256i x) noexcept {
+  if constexpr (Src::kValueShift > 0) {
+    return _mm256_srli_epi32(x, Src::kValueShift);
+  } else {
+    return _mm256_min_epu32(x, _mm256_set1_epi32(kDeepSampleCount - 1));
+  }
+}
+template <class Src>
+inline __m256i luma_lanes(const uint8_t* p) noexcept {
+  if constexpr (Src::kLumaBytes == 1) {
+    return samples8(p);
+  } else {
+    return values<Src>(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
+}
+
+// The 8 U and 8 V samples of a block. An interleaved row is read from its lower
+// pointer (U for NV12 and P010, V for NV21): the first of each pair is the even byte
+// (8-bit samples) or the low half of each dword (16-bit samples).
+struct ChromaLanes {
+  __m256i u, v;
+};
+template <class Src>
+inline ChromaLanes chroma_lanes(const uint8_t* u, const uint8_t* v) noexcept {
+  if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
+    return {luma_lanes<Src>(u), luma_lanes<Src>(v)};  // two planes
+  } else {
+    __m256i first, second;
+    if constexpr (Src::kLumaBytes == 1) {
+      const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u < v ? u : v));
+      const __m128i split = _mm_shuffle_epi8(
+          pairs, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+      first = _mm256_cvtepu8_epi32(split);
+      second = _mm256_cvtepu8_epi32(_mm_srli_si128(split, 8));
+    } else {
+      const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u < v ? u : v));
+      first = values<Src>(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF)));
+      second = values<Src>(_mm256_srli_epi32(pairs, 16));
+    }
+    return u < v ? ChromaLanes{first, second} : ChromaLanes{second, first};
+  }
+}
+
+// The layout's word of eight pixels from sums with Src::kFraction bits below the
+// 8-bit step: 8-bit channels round to the nearest step, the dithered layouts add
+// their bias to the whole step below (floor((x + bias 2^f) / 2^f) is floor(x / 2^f)
+// + bias), and AR30 takes the sums whole.
+template <class Src, int kRow, class Out>
+inline __m256i quantize(const Out& out, __m256i r, __m256i g, __m256i b) noexcept {
+  constexpr int32_t f = Src::kFraction;
+  if constexpr (f > 0 && !requires { Out::kTakesFraction; }) {
+    const __m256i round = _mm256_set1_epi32(Out::kBytes >= 3 ? 1 << (f - 1) : 0);
+    r = _mm256_srai_epi32(_mm256_add_epi32(r, round), f);
+    g = _mm256_srai_epi32(_mm256_add_epi32(g, round), f);
+    b = _mm256_srai_epi32(_mm256_add_epi32(b, round), f);
+  }
+  return out.template words<kRow>(r, g, b);
+}
+
+// ---- The channel sums read from the colour tables of source layout Src (sources.h)
+// with gathers, 16 pixels a block.
+template <class Src>
 struct GatherTerms {
+  using Source = Src;
   static constexpr int32_t kBlock = 16;
-  explicit GatherTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb) {}
-  const YuvRgbTables& t;
+  explicit GatherTerms(const ConvertTables& tables) noexcept : t(Src::colors(tables)) {}
+  const typename Src::Tables& t;
 };
 
 // ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples.
 template <class Out, class Terms, bool kHue, bool kRow1>
-inline void convert_block(const Out& out, const GatherTerms& terms, uint8_t* dst0, uint8_t* dst1,
+inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                           const uint8_t* v) noexcept {
-  const YuvRgbTables& t = terms.t;
-  const __m256i us = samples8(u), vs = samples8(v);
+  using Src = typename Terms::Source;
+  const auto& t = terms.t;
+  const auto [us, vs] = chroma_lanes<Src>(u, v);
   __m256i r = gather(t.r_from_v, vs);
   const __m256i g = _mm256_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
   __m256i b = gather(t.b_from_u, us);
@@ -169,13 +273,13 @@ inline void convert_block(const Out& out, const GatherTerms& terms, uint8_t* dst
   const __m256i b0 = _mm256_permutevar8x32_epi32(b, first),
                 b1 = _mm256_permutevar8x32_epi32(b, second);
   auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
-    const __m256i l0 = gather(t.luma_to_rgb, samples8(y));
-    const __m256i l1 = gather(t.luma_to_rgb, samples8(y + 8));
-    Out::put(dst, out.template words<kRow>(_mm256_add_epi32(l0, r0), _mm256_add_epi32(l0, g0),
-                                           _mm256_add_epi32(l0, b0)));
+    const __m256i l0 = gather(t.luma_to_rgb, luma_lanes<Src>(y));
+    const __m256i l1 = gather(t.luma_to_rgb, luma_lanes<Src>(y + 8 * Src::kLumaBytes));
+    Out::put(dst, quantize<Src, kRow>(out, _mm256_add_epi32(l0, r0), _mm256_add_epi32(l0, g0),
+                                      _mm256_add_epi32(l0, b0)));
     Out::put(dst + 8 * Out::kBytes,
-             out.template words<kRow>(_mm256_add_epi32(l1, r1), _mm256_add_epi32(l1, g1),
-                                      _mm256_add_epi32(l1, b1)));
+             quantize<Src, kRow>(out, _mm256_add_epi32(l1, r1), _mm256_add_epi32(l1, g1),
+                                 _mm256_add_epi32(l1, b1)));
   };
   row.template operator()<0>(dst0, y0);
   if constexpr (kRow1) row.template operator()<1>(dst1, y1);
@@ -248,12 +352,11 @@ struct RowSteps {
           for (int64_t i = j; i < j + 8; ++i) put_pixel(dst, table, idx, i, base);
           continue;
         }
-        const __m256i rel = _mm256_sub_epi32(load_units(idx + j),
-                                             _mm256_set1_epi32(static_cast<int>(idx[j])));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + j * kB),
-            _mm256_permutevar8x32_epi32(
-                load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB), rel));
+        const __m256i rel =
+            _mm256_sub_epi32(load_units(idx + j), _mm256_set1_epi32(static_cast<int>(idx[j])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j * kB),
+                            _mm256_permutevar8x32_epi32(
+                                load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB), rel));
       }
     }
     for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
@@ -290,8 +393,14 @@ struct RowSteps {
 
 }  // namespace
 
+// NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
+// so that u points at U either way.
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm /*form*/) noexcept {
-  install_layouts<GatherTerms>(k);
+  install_layouts<GatherTerms<Planar8Source>>(k, SRC_PLANAR8);
+  install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV12);
+  install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV21);
+  install_layouts<GatherTerms<P010Source>>(k, SRC_P010);
+  install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
 }
 
 }  // namespace ck::avx2

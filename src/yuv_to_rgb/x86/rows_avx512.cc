@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
 
 // GCC 12 warns that the undefined vector some unmasked AVX-512 intrinsics start from
@@ -258,8 +260,32 @@ struct OutPalette {
 // layout's lane order (slot e of 128-bit lane l of half a is ordered byte 16 l + e,
 // of half b ordered byte 16 l + 8 + e).
 
+// The 32 U and the 32 V samples of a block of an 8-bit source, from byte 0 of two
+// vectors (bytes 32..63 are not used). An interleaved row (NV12, NV21) is read whole
+// from its lower pointer and split into its even and odd bytes.
+struct ChromaSamples {
+  __m512i u, v;
+};
+constexpr Order kEvenBytes = make_order([](int p) { return (2 * p) & 63; });
+template <class Src>
+inline ChromaSamples chroma_samples(const uint8_t* u, const uint8_t* v) noexcept {
+  if constexpr (Src::kChromaBytes == 1) {
+    constexpr __mmask64 k32 = 0xFFFFFFFF;
+    return {_mm512_maskz_loadu_epi8(k32, u), _mm512_maskz_loadu_epi8(k32, v)};
+  } else {
+    static_assert(Src::kChromaBytes == 2 && Src::kLumaBytes == 1);
+    const __m512i pairs = load(u < v ? u : v);
+    const __m512i even = load(kEvenBytes.data());
+    const __m512i first = permute(even, pairs);
+    const __m512i second = permute(_mm512_add_epi8(even, _mm512_set1_epi8(1)), pairs);
+    return u < v ? ChromaSamples{first, second} : ChromaSamples{second, first};
+  }
+}
+
 // Every entry read from the byte planes of the tables.
+template <class Src>
 struct PlaneTerms {
+  using Source = Src;
   static constexpr int32_t kBlock = 64;
   explicit PlaneTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb.planes) {}
 
@@ -268,9 +294,9 @@ struct PlaneTerms {
   template <const Order& kOrder, bool kHue>
   Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const __m512i chroma_order = load(kChromaOrder<kOrder>.data());
-    constexpr __mmask64 k32 = 0xFFFFFFFF;
-    const __m512i us = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, u));
-    const __m512i vs = permute(chroma_order, _mm512_maskz_loadu_epi8(k32, v));
+    const ChromaSamples c8 = chroma_samples<Src>(u, v);
+    const __m512i us = permute(chroma_order, c8.u);
+    const __m512i vs = permute(chroma_order, c8.v);
     Sums c{lookup(t.r_from_v, vs), lookup(t.g_from_u, us) + lookup(t.g_from_v, vs),
            lookup(t.b_from_u, us)};
     if constexpr (kHue) {
@@ -312,7 +338,9 @@ inline Wide widen(__m512i bytes) noexcept {
 
 // Every entry computed from the context's fixed-point form (YuvRgbFixedPoint), which
 // reproduces every table entry the family reads, so the sums are those of the tables.
+template <class Src>
 struct FixedTerms {
+  using Source = Src;
   static constexpr int32_t kBlock = 64;
   struct Term {
     __m128i shift;
@@ -346,10 +374,10 @@ struct FixedTerms {
 
   template <const Order& kOrder, bool kHue>
   Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
-    constexpr __mmask64 k32 = 0xFFFFFFFF;
     const __m512i center = _mm512_set1_epi16(128);
-    const Wide us = minus(widen<kOrder, 1>(_mm512_maskz_loadu_epi8(k32, u)), center);
-    const Wide vs = minus(widen<kOrder, 1>(_mm512_maskz_loadu_epi8(k32, v)), center);
+    const ChromaSamples c8 = chroma_samples<Src>(u, v);
+    const Wide us = minus(widen<kOrder, 1>(c8.u), center);
+    const Wide vs = minus(widen<kOrder, 1>(c8.v), center);
     Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
     if constexpr (kHue) {
       c.r = c.r + apply(r_from_u_hue, us);
@@ -380,6 +408,164 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
     const Wide l1 = terms.template luma<Out::kOrder>(y1);
     out.template store<1>(dst1, Sums{l1 + c.r, l1 + c.g, l1 + c.b});
   }
+}
+
+// ---- 10-bit sources: the 1024-entry tables read with 16-lane gathers, sums in 32-bit
+// lanes in pixel order. Every entry is below 2^18 in magnitude (at most 255 sqrt 2
+// steps of luma, and 2.2 x 256 sqrt 2 of a chroma term, in 1/2^kDeepFraction steps),
+// so a sum of three fits 32 bits and, in whole steps, 16 bits.
+
+// A 16-bit sample shifted down to its value; one still above 1023 reads as 1023, as
+// the plain source policies read it.
+template <class Src>
+inline __m512i deep_values(__m512i x) noexcept {
+  if constexpr (Src::kValueShift > 0) {
+    return _mm512_srli_epi32(x, Src::kValueShift);
+  } else {
+    return _mm512_min_epu32(x, _mm512_set1_epi32(kDeepSampleCount - 1));
+  }
+}
+// 16 consecutive 16-bit samples as 32-bit table indexes.
+template <class Src>
+inline __m512i deep_lanes(const uint8_t* p) noexcept {
+  return deep_values<Src>(
+      _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+inline __m512i gather(const DeepColorTable& table, __m512i idx) noexcept {
+  return _mm512_i32gather_epi32(idx, table.data(), 4);
+}
+
+template <class Src>
+struct DeepTerms {
+  using Source = Src;
+  static constexpr int32_t kBlock = 64;
+  explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
+
+  // The chroma terms of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
+  // [1]. An interleaved row (P010) is read from its lower pointer: 16 pairs are 16
+  // dwords, the first of each pair in the low half.
+  struct Chroma {
+    __m512i r[2], g[2], b[2];
+  };
+  template <bool kHue>
+  Chroma chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    Chroma c;
+    for (int h = 0; h < 2; ++h) {
+      __m512i us, vs;
+      if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
+        us = deep_lanes<Src>(u + 32 * h);
+        vs = deep_lanes<Src>(v + 32 * h);
+      } else {
+        const __m512i pairs = load((u < v ? u : v) + 64 * h);
+        const __m512i first = deep_values<Src>(_mm512_and_si512(pairs, _mm512_set1_epi32(0xFFFF)));
+        const __m512i second = deep_values<Src>(_mm512_srli_epi32(pairs, 16));
+        us = u < v ? first : second;
+        vs = u < v ? second : first;
+      }
+      c.r[h] = gather(t.r_from_v, vs);
+      c.g[h] = _mm512_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
+      c.b[h] = gather(t.b_from_u, us);
+      if constexpr (kHue) {
+        c.r[h] = _mm512_add_epi32(c.r[h], gather(t.r_from_u_hue, us));
+        c.b[h] = _mm512_add_epi32(c.b[h], gather(t.b_from_v_hue, vs));
+      }
+    }
+    return c;
+  }
+  const DeepYuvRgbTables& t;
+};
+
+// The 16-bit lanes of Wide in a layout's order, as indexes into 64 pixels in order:
+// lane i of half a holds ordered byte 16 (i / 8) + i % 8, of half b the one 8 further.
+template <const Order& kOrder, int kHalf>
+constexpr std::array<uint16_t, 32> kWideLanes = [] {
+  std::array<uint16_t, 32> w{};
+  for (int i = 0; i < 32; ++i) w[i] = kOrder[16 * (i / 8) + 8 * kHalf + i % 8];
+  return w;
+}();
+
+// 64 sums in pixel order (16 a vector) with kDeepFraction bits below the step, as
+// whole steps in the Wide lanes of the layout's order. 8-bit channels round to the
+// nearest step; the dithered layouts add their bias to the whole step below
+// (floor((x + bias 2^f) / 2^f) is floor(x / 2^f) + bias).
+template <class Out>
+inline Wide whole_steps(const __m512i (&x)[4]) noexcept {
+  const __m512i round = _mm512_set1_epi32(Out::kBytes >= 3 ? 1 << (kDeepFraction - 1) : 0);
+  __m256i n[4];
+  for (int q = 0; q < 4; ++q) {
+    n[q] = _mm512_cvtsepi32_epi16(_mm512_srai_epi32(_mm512_add_epi32(x[q], round), kDeepFraction));
+  }
+  const __m512i lo = _mm512_inserti64x4(_mm512_castsi256_si512(n[0]), n[1], 1);
+  const __m512i hi = _mm512_inserti64x4(_mm512_castsi256_si512(n[2]), n[3], 1);
+  return {_mm512_permutex2var_epi16(lo, load(kWideLanes<Out::kOrder, 0>.data()), hi),
+          _mm512_permutex2var_epi16(lo, load(kWideLanes<Out::kOrder, 1>.data()), hi)};
+}
+
+// AR30 words from the full sums: each channel clamped to 0..65280 and scaled onto
+// 0..1023 by the exact multiply of ar30.h (64-bit products of the even and the odd
+// lanes).
+struct Out30 {
+  using Px = Ar30;
+  static constexpr int32_t kBytes = 4;
+  static constexpr uint32_t kAverageMask = kAr30AverageMask;
+  static constexpr bool kTakesFraction = true;
+  explicit Out30(const ConvertTables& /*tables*/) noexcept {}
+  static __m512i channel(__m512i x) noexcept {
+    static_assert(kAr30Shift >= 32, "the odd quotients land in the high halves");
+    const __m512i v = _mm512_min_epi32(_mm512_max_epi32(x, _mm512_setzero_si512()),
+                                       _mm512_set1_epi32(kAr30White));
+    const __m512i n = _mm512_add_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(kAr30Scale)),
+                                       _mm512_set1_epi32(kAr30Half));
+    const __m512i m = _mm512_set1_epi64(static_cast<int64_t>(kAr30Magic));
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(n, m), kAr30Shift);
+    const __m512i odd =
+        _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), m), kAr30Shift);
+    return _mm512_or_si512(even, _mm512_slli_epi64(odd, 32));
+  }
+  static void store(uint8_t* dst, const __m512i (&r)[4], const __m512i (&g)[4],
+                    const __m512i (&b)[4]) noexcept {
+    for (int q = 0; q < 4; ++q) {
+      const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(channel(r[q]), 20),
+                                         _mm512_slli_epi32(channel(g[q]), 10));
+      put_block(dst, q,
+                _mm512_or_si512(_mm512_or_si512(rg, channel(b[q])),
+                                _mm512_set1_epi32(static_cast<int32_t>(3u << 30))));
+    }
+  }
+};
+
+// ---- One block of a 10-bit source: 64 pixels of row 0 (and row 1) from 32 chroma
+// samples.
+template <class Out, class Terms, bool kHue, bool kRow1>
+requires(Terms::Source::kFraction >
+         0) inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0,
+                                      uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+                                      const uint8_t* u, const uint8_t* v) noexcept {
+  using Src = typename Terms::Source;
+  static_assert(Src::kFraction == kDeepFraction && Src::kLumaBytes == 2);
+  const auto c = terms.template chroma<kHue>(u, v);
+  auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
+    __m512i r[4], g[4], b[4];
+    for (int q = 0; q < 4; ++q) {
+      // Pixel 16 q + i takes chroma sample 8 q + i / 2: lane 8 (q % 2) + i / 2 of
+      // half q / 2.
+      const __m512i spread =
+          _mm512_add_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
+                           _mm512_set1_epi32(8 * (q & 1)));
+      const __m512i l = gather(terms.t.luma_to_rgb, deep_lanes<Src>(y + 32 * q));
+      r[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.r[q >> 1]));
+      g[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.g[q >> 1]));
+      b[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.b[q >> 1]));
+    }
+    if constexpr (requires { Out::kTakesFraction; }) {
+      Out::store(dst, r, g, b);
+    } else {
+      out.template store<kRow>(dst,
+                               Sums{whole_steps<Out>(r), whole_steps<Out>(g), whole_steps<Out>(b)});
+    }
+  };
+  row.template operator()<0>(dst0, y0);
+  if constexpr (kRow1) row.template operator()<1>(dst1, y1);
 }
 
 // ---- Whole-row steps on stored pixels (packed averages), for SCALE_DOUBLE and the
@@ -517,12 +703,21 @@ struct RowSteps {
 
 }  // namespace
 
+// NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
+// so that u points at U either way. The 10-bit sources read their tables with gathers
+// in either form.
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   if (form == YuvRgbForm::kFixedPoint) {
-    install_layouts<FixedTerms>(k);
+    install_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
+    install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
+    install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV21);
   } else {
-    install_layouts<PlaneTerms>(k);
+    install_layouts<PlaneTerms<Planar8Source>>(k, SRC_PLANAR8);
+    install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV12);
+    install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV21);
   }
+  install_layouts<DeepTerms<P010Source>>(k, SRC_P010);
+  install_layouts<DeepTerms<I010Source>>(k, SRC_I010);
 }
 
 }  // namespace ck::avx512

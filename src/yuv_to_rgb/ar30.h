@@ -1,0 +1,35 @@
+// The AR30 quantization shared by the plain and vector converters: a 10-bit-table
+// channel sum clamped to 0..255 8-bit steps and scaled onto 0..1023, rounded once to
+// nearest. Builds on core/context.h (the tables' fraction bits); holds constants only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/context.h"
+
+namespace ck {
+
+// White, 255 whole steps in 1/2^kDeepFraction steps: 65280.
+inline constexpr int32_t kAr30White = 255 << kDeepFraction;
+
+// A clamped sum v in 0..65280 becomes floor((1023 v + 32640) / 65280), half a step
+// rounding up. Every term shares the factor 3, so that is floor(n / 21760) with
+// n = 341 v + 10880 < 2^25, taken as (n M) >> 40 with M = floor(2^40 / 21760) + 1:
+// M 21760 exceeds 2^40 by e = 21504, and n e < 2^40, so the product never crosses to
+// the next quotient. A test compares every v with the divide.
+inline constexpr int32_t kAr30Scale = 341;
+inline constexpr int32_t kAr30Half = 10880;
+inline constexpr int32_t kAr30Shift = 40;
+inline constexpr uint64_t kAr30Magic = (uint64_t{1} << kAr30Shift) / 21760 + 1;
+
+// The packed average mask of 2-10-10-10: the top bit of each field cleared.
+inline constexpr uint32_t kAr30AverageMask = 0x1FF7FDFF;
+
+inline constexpr uint32_t ten_bit_of_clamped(uint32_t v) noexcept {
+  return static_cast<uint32_t>((static_cast<uint64_t>(v * kAr30Scale + kAr30Half) * kAr30Magic) >>
+                               kAr30Shift);
+}
+
+static_assert(kAr30Magic < (uint64_t{1} << 32), "the multiplier fits a 32-bit lane");
+
+}  // namespace ck
