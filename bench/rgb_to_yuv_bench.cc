@@ -53,11 +53,13 @@ void entry(benchmark::State& state, WindowConverterFn convert, int32_t bytes_per
 void BM_Rgb24ToI420_1080p(benchmark::State& state) { entry(state, rgb24_to_yuv420, 3, 0); }
 void BM_Rgb32ToI420_1080p(benchmark::State& state) { entry(state, rgb32_to_yuv420, 4, 0); }
 void BM_Rgba32ToYuva420_1080p(benchmark::State& state) { entry(state, rgba32_to_yuva420, 4, 1); }
+void BM_Rgb565ToI420_1080p(benchmark::State& state) { entry(state, rgb565_to_yuv420, 2, 0); }
 
 // The argument is the chroma mode: 0 averages 2 x 2 blocks, 1 takes the upper row.
 BENCHMARK(BM_Rgb24ToI420_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgb32ToI420_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgba32ToYuva420_1080p)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rgb565ToI420_1080p)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // RGB32 to I420 through CkConvert, chroma mode 0: with the default context (NULL), a
 // new context (BT.601 limited, like the entry functions) and BT.709 limited and full

@@ -5,6 +5,7 @@
 // operations of its instruction set (see rows_sse41.cc). Standard headers and
 // rgb_to_yuv.h must already be included: this file includes nothing else.
 //
+// 16-bit pixels (5-6-5, 5-5-5) load straight into those lanes and widen by shifts.
 // A vector covers kVec pixels of a row; per pixel the channels sit in 16-bit lanes, two
 // vectors ("halves") of kVec / 2 pixels each. Where the level shuffles bytes only within
 // 128-bit lanes (Isa::kCrossLane false), each lane converts its own run of 16 pixels,
@@ -25,12 +26,34 @@ struct Layout {
   static constexpr PixelFormat kFormat = kFmt;
   static constexpr int32_t kBytes = kBpp;
   static constexpr int32_t kRed = kR, kGreen = kG, kBlue = kB, kAlpha = kA;
+  static constexpr bool kWords = false;
+};
+// 16-bit pixels, one per 16-bit lane as loaded: channels widened by plain shifts as the
+// pixel policies do (5-6-5: r5 << 3, g6 << 2, b5 << 3; 5-5-5 likewise, bit 15 ignored).
+template <PixelFormat kFmt>
+struct WordLayout {
+  static constexpr PixelFormat kFormat = kFmt;
+  static constexpr int32_t kBytes = 2;
+  static constexpr int32_t kAlpha = -1;
+  static constexpr bool kWords = true;
+  [[gnu::always_inline]] static void split(V16 w, V16& r, V16& g, V16& b) noexcept {
+    if constexpr (kFmt == FMT_RGB565) {
+      r = (w >> 8) & 0xF8;
+      g = (w >> 3) & 0xFC;
+    } else {
+      r = (w >> 7) & 0xF8;
+      g = (w >> 2) & 0xF8;
+    }
+    b = (w << 3) & 0xF8;
+  }
 };
 using LayoutRgb32 = Layout<FMT_RGB32, 4, 2, 1, 0>;        // B G R spare
 using LayoutRgba32 = Layout<FMT_RGB32, 4, 2, 1, 0, 3>;    // B G R A
 using LayoutRgb24 = Layout<FMT_RGB24, 3, 2, 1, 0>;        // B G R
 using LayoutRgb32Be = Layout<FMT_RGB32_BE, 4, 1, 2, 3>;  // spare R G B
 using LayoutRgb24Be = Layout<FMT_RGB24_BE, 3, 0, 1, 2>;  // R G B
+using LayoutRgb565 = WordLayout<FMT_RGB565>;
+using LayoutRgb555 = WordLayout<FMT_RGB555>;
 
 // The 16 pixels of a lane arrive as kBpp loads of 16 bytes. Pixels 8 h .. 8 h + 7 of a
 // channel at byte offset kOff lie in loads first_load(h) and the one after; the byte
@@ -112,7 +135,20 @@ struct Channels {
   V8 loads[Lay::kBytes];
 
   [[gnu::always_inline]] explicit Channels(const uint8_t* src) noexcept {
-    if constexpr (I::kCrossLane) {
+    if constexpr (Lay::kWords) {
+      // Half h: 16 l + 8 h .. in lane l (16 bytes at 32 l + 16 h), or h kVec / 2 .. in
+      // order across the vector.
+#pragma GCC unroll 2
+      for (int32_t h = 0; h < 2; ++h) {
+        V8 w;
+        if constexpr (I::kCrossLane) {
+          w = I::load(src + kVec * h);
+        } else {
+          w = I::load_lanes(src + 16 * h, 32);
+        }
+        Lay::split(reinterpret_cast<V16>(w), r[h], g[h], b[h]);
+      }
+    } else if constexpr (I::kCrossLane) {
 #pragma GCC unroll 4
       for (int32_t j = 0; j < Lay::kBytes; ++j) loads[j] = I::load(src + kVec * j);
       CrossChannel<Lay::kBytes, Lay::kRed>::extract(r, loads);
@@ -343,6 +379,8 @@ inline void override_rows(RgbToYuvKernels& k) noexcept {
   override_layout<LayoutRgb24>(k.planar);
   override_layout<LayoutRgb32Be>(k.planar);
   override_layout<LayoutRgb24Be>(k.planar);
+  override_layout<LayoutRgb565>(k.planar);
+  override_layout<LayoutRgb555>(k.planar);
   k.alpha = {&rgba_row_pair<CHROMA_AVERAGE_2X2>, &rgba_row_pair<CHROMA_TOP_ROW>,
              &rgba_row_pair<CHROMA_BOTTOM_ROW>};
 }
