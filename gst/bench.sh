@@ -47,6 +47,9 @@ I420-1080p->BGRx-1280x720 150 video/x-raw,format=I420,width=1920,height=1080,fra
 I420-4K->BGRx-4K 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=3840,height=2160
 I420-1080p->BGRx-4K 40 video/x-raw,format=I420,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=3840,height=2160
 I420-4K->BGRx-1080p 40 video/x-raw,format=I420,width=3840,height=2160,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
+P010-1080p->BGRx-1080p 150 video/x-raw,format=P010_10LE,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
+P010-4K->BGRx-1080p 40 video/x-raw,format=P010_10LE,width=3840,height=2160,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGRx,width=1920,height=1080
+I420_10LE-1080p->BGR10A2_LE-1080p 150 video/x-raw,format=I420_10LE,width=1920,height=1080,framerate=30/1,colorimetry=bt601 video/x-raw,format=BGR10A2_LE,width=1920,height=1080
 CASES
 echo "n-threads=$threads on every converter; ms are per frame; base is the pipeline without a converter; ck and vc+vs are the"
 echo "conversion's cost (pipeline less base); ratio = ck / (videoconvert ! videoscale)."
