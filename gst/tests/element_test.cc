@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BGR", 33, 21, "RGBx", 16, 10}, Case{"RGB16", 64, 48, "BGR", 96, 72},
         // NV12, NV21 and the 10-bit sources into RGB (P010's low bits and I420_10LE's
         // samples above 1023 are random too), and into 10-bit RGB. I420_10LE at 50x30
-        // and 31x17 has chroma rows wider than half the luma pitch: staged.
+        // has a chroma pitch above half its luma pitch (52 and 100 bytes): staged.
         Case{"NV12", 64, 48, "BGRx", 64, 48}, Case{"NV21", 64, 48, "BGRx", 64, 48},
         Case{"NV21", 50, 30, "RGB16", 75, 45}, Case{"NV21", 31, 17, "BGR", 20, 11},
         Case{"P010_10LE", 64, 48, "BGRx", 64, 48}, Case{"P010_10LE", 50, 30, "BGR", 100, 60},
