@@ -118,7 +118,7 @@ TEST_F(ToolTest, PngThroughI420Y4mAndBackKeepsThePicture) {
 struct RawCase {
   const char* name;
   const char* source;  // tool format name
-  int32_t sbpp;        // bytes per pixel of an RGB source, 0 for i420
+  int32_t sbpp;        // bytes per pixel of an RGB source, 0 for 8-bit 4:2:0, -1 for 10-bit
   int32_t w, h;
   const char* target;
   int32_t tbpp;  // bytes per pixel of an RGB target, 0 for i420, -2 for 4:2:2 packed
@@ -146,7 +146,7 @@ std::vector<uint8_t> from_pitched(const std::vector<uint8_t>& mem, int32_t row_b
 }
 
 TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
-  // Even-sized i420 files are the library's own I420 layout; RGB rows are repacked
+  // Even-sized YUV files are the library's own one-buffer layouts; RGB rows are repacked
   // to 4-aligned pitches here, as a caller of the library would.
   const std::vector<RawCase> cases = {
       {"rgb24 to rgb565, scaled, odd sizes",
@@ -199,11 +199,30 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
        {"--chroma-mode", "top"},
        &rgb24_to_yuv420,
        1},
+      // The decoder layouts: raw files are the library's one-buffer layouts (P010 with
+      // garbage in the low 6 bits, I010 with samples above 1023).
+      {"nv21 to rgb24", "nv21", 0, 40, 30, "rgb24", 3, 40, 30, {}, &nv21_to_rgb24, -1},
+      {"p010 to rgb32", "p010", -1, 40, 30, "rgb32", 4, 40, 30, {}, &p010_to_rgb32, -1},
+      {"p010 to ar30", "p010", -1, 40, 30, "ar30", 4, 40, 30, {}, &p010_to_ar30, -1},
+      {"i010 to ar30, doubled",
+       "i010",
+       -1,
+       40,
+       30,
+       "ar30",
+       4,
+       80,
+       60,
+       {"--scale", "80x60"},
+       &i010_to_ar30,
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t src_row = c.sbpp > 0 ? c.w * c.sbpp : c.w;
-    const size_t src_size = c.sbpp > 0 ? size_t(src_row) * c.h : size_t(c.w) * c.h * 3 / 2;
+    const int32_t sample = c.sbpp < 0 ? 2 : 1;  // bytes a YUV sample
+    const int32_t src_row = c.sbpp > 0 ? c.w * c.sbpp : c.w * sample;
+    const size_t src_size =
+        c.sbpp > 0 ? size_t(src_row) * c.h : size_t(c.w) * c.h * 3 / 2 * size_t(sample);
     std::vector<uint8_t> file = pattern_bytes(src_size, 99);
     write_bytes(path("in.raw"), file);
     std::vector<std::string> args = {"convert",
@@ -219,7 +238,7 @@ TEST_F(ToolTest, RawConversionMatchesTheLibraryByteForByte) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
 
     // The same conversion, called directly.
-    const int32_t spitch = c.sbpp > 0 ? align4(src_row) : c.w;
+    const int32_t spitch = c.sbpp > 0 ? align4(src_row) : src_row;
     std::vector<uint8_t> src = c.sbpp > 0 ? to_pitched(file, src_row, c.h, spitch) : file;
     const int32_t dst_row = c.tbpp > 0 ? c.dw * c.tbpp : c.tbpp == -2 ? c.dw * 2 : c.dw;
     const int32_t dpitch = c.tbpp != 0 ? align4(dst_row) : c.dw;
