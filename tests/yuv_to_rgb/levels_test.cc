@@ -70,11 +70,12 @@ std::vector<TestContext> fixed_point_contexts(Rng& rng) {
   return out;
 }
 
-// Source lengths S (SCALE_COPY: D) worth checking: every length to 300, then long rows
-// and lengths around the vector converters' internal steps.
-std::vector<int32_t> lengths() {
+// Source lengths S (SCALE_COPY: D) worth checking: every length to `every` (300, or
+// 140 for a second form of the same converters: past two blocks of 64 and four of 32
+// with every end), then long rows and lengths around the converters' internal steps.
+std::vector<int32_t> lengths(int32_t every) {
   std::vector<int32_t> n;
-  for (int32_t w = 1; w <= 300; ++w) n.push_back(w);
+  for (int32_t w = 1; w <= every; ++w) n.push_back(w);
   for (int32_t w : {383, 384, 385, 511, 512, 513, 1920, 4093}) n.push_back(w);
   return n;
 }
@@ -185,7 +186,7 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
   Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0xF1 : 0));
   const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
-  const std::vector<int32_t> ns = lengths();
+  const std::vector<int32_t> ns = lengths(fixed ? 140 : 300);
   constexpr size_t kGuard = 80;
   int32_t checked = 0;
   for (const YuvSourceKind kind : kSourceKinds) {

@@ -1,14 +1,16 @@
 // AVX2 YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes (rows.h), pair
 // and interpolating, both families, every layout and source layout, and AR30 from the
 // 10-bit sources. Builds on the context's colour tables (the 10-bit ones for 16-bit
-// samples), read with 8-lane gathers.
+// samples), read with 8-lane gathers, and for I420 into the 32-bit and 16-bit layouts
+// also on their fixed-point form.
 //
-// A block is 16 pixels of each of the two rows, starting at the first sample of a
-// chroma pair. Sums are the plain path's sums of the same table entries, in 32-bit
-// lanes in pixel order; clamping to 0..255 before the shift is what the clip tables
-// hold. Sums of the 10-bit tables carry kDeepFraction bits below the 8-bit step and
-// are brought to whole steps first, as the plain quantizer does. Dithers follow the pixel's place
-// in its chroma pair and row, as in the plain path.
+// A gather block is 16 pixels of each of the two rows, a fixed-point block 32, both
+// starting at the first sample of a chroma pair. Sums are the plain path's sums of the
+// same table entries (in 32-bit lanes in pixel order, or 16-bit lanes where the
+// fixed-point form computes the entries); clamping to 0..255 before the shift is what
+// the clip tables hold. Sums of the 10-bit tables carry kDeepFraction bits below the
+// 8-bit step and are brought to whole steps first, as the plain quantizer does.
+// Dithers follow the pixel's place in its chroma pair and row, as in the plain path.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -50,6 +52,28 @@ inline uint32_t average_word(uint32_t a, uint32_t b) noexcept {
   return (a & b) + (((a ^ b) >> 1) & kMask);
 }
 
+// 16-bit sums of a 32-pixel block in two halves, whose slots hold the pixels
+//   a: 0..3 8..11 | 4..7 12..15      b: 16..19 24..27 | 20..23 28..31
+// (| between the 128-bit lanes): the order in which unpacking a half's words with
+// another half's four at a time gives pixels 0..7 and 8..15 (16..23, 24..31) in turn.
+struct Halves {
+  __m256i a, b;
+};
+inline Halves operator+(Halves x, Halves y) noexcept {
+  return {_mm256_add_epi16(x.a, y.a), _mm256_add_epi16(x.b, y.b)};
+}
+inline __m256i clamp255_16(__m256i x) noexcept {
+  return _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+// The dither of a chroma pair in 16-bit lanes (the two pixels of a pair are adjacent
+// slots, the first in the even one): row 0 high then low, row 1 low then high.
+template <int kRow>
+inline __m256i dither16(int32_t high, int32_t low) noexcept {
+  const int32_t first = kRow == 0 ? high : low, second = kRow == 0 ? low : high;
+  return _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
+}
+
 // ---- Output layouts: eight 32-bit words from the three channel sums, and their
 // store.
 
@@ -68,6 +92,20 @@ struct Out32 {
   }
   static void put(uint8_t* dst, __m256i w) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
+  }
+  // 32 pixels from 16-bit sums in halves (FixedTerms): blue | green << 8 and red
+  // interleave into the words, four pixels of a 128-bit lane at a time.
+  template <int kRow>
+  void store16(uint8_t* dst, const Halves& r, const Halves& g, const Halves& b) const noexcept {
+    const Halves& hi = kSwap ? b : r;
+    const Halves& lo = kSwap ? r : b;
+    const __m256i lg_a = _mm256_or_si256(clamp255_16(lo.a), _mm256_slli_epi16(clamp255_16(g.a), 8));
+    const __m256i lg_b = _mm256_or_si256(clamp255_16(lo.b), _mm256_slli_epi16(clamp255_16(g.b), 8));
+    const __m256i h_a = clamp255_16(hi.a), h_b = clamp255_16(hi.b);
+    put(dst, _mm256_unpacklo_epi16(lg_a, h_a));
+    put(dst + 32, _mm256_unpackhi_epi16(lg_a, h_a));
+    put(dst + 64, _mm256_unpacklo_epi16(lg_b, h_b));
+    put(dst + 96, _mm256_unpackhi_epi16(lg_b, h_b));
   }
 };
 
@@ -107,6 +145,25 @@ struct Out16 {
   static void put(uint8_t* dst, __m256i w) noexcept {
     const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
+  }
+  // 32 pixels from 16-bit sums in halves (FixedTerms): the words of each half, their
+  // 8-byte groups put back in pixel order (0 2 1 3).
+  template <int kRow>
+  void store16(uint8_t* dst, const Halves& r, const Halves& g, const Halves& b) const noexcept {
+    const __m256i b5 = dither16<kRow>(6, 2);
+    const __m256i bg = kGreenBits == 6 ? dither16<kRow>(3, 1) : b5;
+    auto word = [&](__m256i rs, __m256i gs, __m256i bs) {
+      const __m256i r5 = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(rs, b5)), 3);
+      const __m256i gf = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(gs, bg)), 8 - kGreenBits);
+      const __m256i b5v = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(bs, b5)), 3);
+      return _mm256_permute4x64_epi64(
+          _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 5 + kGreenBits),
+                                          _mm256_slli_epi16(gf, 5)),
+                          b5v),
+          0xD8);
+    };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), word(r.a, g.a, b.a));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), word(r.b, g.b, b.b));
   }
 };
 
@@ -285,6 +342,94 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
   if constexpr (kRow1) row.template operator()<1>(dst1, y1);
 }
 
+// ---- The channel sums computed from the context's fixed-point form
+// (YuvRgbFixedPoint), which reproduces every table entry the family reads, 32 pixels a
+// block in 16-bit lanes (Halves).
+struct FixedTerms {
+  using Source = Planar8Source;
+  static constexpr int32_t kBlock = 32;
+  struct Term {
+    __m128i shift;
+    __m256i mul;
+  };
+  static Term term(YuvRgbFixedTerm t) noexcept {
+    return {_mm_cvtsi32_si128(t.shift), _mm256_set1_epi16(t.mul)};
+  }
+  explicit FixedTerms(const ConvertTables& tables) noexcept {
+    const YuvRgbFixedPoint& f = tables.yuv_rgb.fixed;
+    luma_lo = _mm256_set1_epi8(static_cast<char>(f.luma_lo));
+    luma_hi = _mm256_set1_epi8(static_cast<char>(f.luma_hi));
+    luma_origin = _mm256_set1_epi16(f.luma_origin);
+    luma_add = _mm256_set1_epi16(f.luma_add);
+    luma_term = term(f.luma);
+    b_from_u = term(f.b_from_u);
+    g_from_u = term(f.g_from_u);
+    g_from_v = term(f.g_from_v);
+    r_from_v = term(f.r_from_v);
+    r_from_u_hue = term(f.r_from_u_hue);
+    b_from_v_hue = term(f.b_from_v_hue);
+  }
+  // q15(x << shift, mul).
+  static __m256i apply(const Term& t, __m256i x) noexcept {
+    return _mm256_mulhrs_epi16(_mm256_sll_epi16(x, t.shift), t.mul);
+  }
+
+  // The 16 chroma samples less 128, in the order 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14
+  // 15, so that each sample repeated (twice) lands on its pixels' slots.
+  static __m256i chroma_samples(const uint8_t* p) noexcept {
+    const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order);
+    return _mm256_sub_epi16(_mm256_cvtepu8_epi16(s), _mm256_set1_epi16(128));
+  }
+  static Halves twice(__m256i t) noexcept {
+    return {_mm256_unpacklo_epi16(t, t), _mm256_unpackhi_epi16(t, t)};
+  }
+  template <bool kHue>
+  void chroma(const uint8_t* u, const uint8_t* v, Halves& r, Halves& g, Halves& b) const noexcept {
+    const __m256i us = chroma_samples(u), vs = chroma_samples(v);
+    __m256i rs = apply(r_from_v, vs);
+    const __m256i gs = _mm256_add_epi16(apply(g_from_u, us), apply(g_from_v, vs));
+    __m256i bs = apply(b_from_u, us);
+    if constexpr (kHue) {
+      rs = _mm256_add_epi16(rs, apply(r_from_u_hue, us));
+      bs = _mm256_add_epi16(bs, apply(b_from_v_hue, vs));
+    }
+    r = twice(rs);
+    g = twice(gs);
+    b = twice(bs);
+  }
+  // 32 luma samples: clamped as bytes, their 4-byte groups put in the order 0 2 4 6 |
+  // 1 3 5 7 so that widening with zero bytes gives the two halves.
+  Halves luma(const uint8_t* y) const noexcept {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    s = _mm256_min_epu8(_mm256_max_epu8(s, luma_lo), luma_hi);
+    s = _mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m256i zero = _mm256_setzero_si256();
+    auto line = [&](__m256i x) {
+      return _mm256_add_epi16(apply(luma_term, _mm256_sub_epi16(x, luma_origin)), luma_add);
+    };
+    return {line(_mm256_unpacklo_epi8(s, zero)), line(_mm256_unpackhi_epi8(s, zero))};
+  }
+
+  __m256i luma_lo, luma_hi, luma_origin, luma_add;
+  Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+};
+
+template <class Out, class Terms, bool kHue, bool kRow1>
+  requires std::is_same_v<Terms, FixedTerms>
+inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
+                          const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                          const uint8_t* v) noexcept {
+  Halves r, g, b;
+  terms.template chroma<kHue>(u, v, r, g, b);
+  const Halves l0 = terms.luma(y0);
+  out.template store16<0>(dst0, l0 + r, l0 + g, l0 + b);
+  if constexpr (kRow1) {
+    const Halves l1 = terms.luma(y1);
+    out.template store16<1>(dst1, l1 + r, l1 + g, l1 + b);
+  }
+}
+
 // ---- Whole-row steps on stored pixels.
 template <class Out>
 struct RowSteps {
@@ -395,12 +540,19 @@ struct RowSteps {
 
 // NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
 // so that u points at U either way.
-void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm /*form*/) noexcept {
+void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   install_layouts<GatherTerms<Planar8Source>>(k, SRC_PLANAR8);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV12);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV21);
   install_layouts<GatherTerms<P010Source>>(k, SRC_P010);
   install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
+  if (form == YuvRgbForm::kFixedPoint) {
+    // I420 into the 32-bit and 16-bit layouts; 24-bit and the palette keep the gathers.
+    install_layout<FixedTerms, Out32<Rgb32, false>>(k, SRC_PLANAR8);
+    install_layout<FixedTerms, Out32<Bgr32, true>>(k, SRC_PLANAR8);
+    install_layout<FixedTerms, Out16<Rgb565, 6>>(k, SRC_PLANAR8);
+    install_layout<FixedTerms, Out16<Rgb555, 5>>(k, SRC_PLANAR8);
+  }
 }
 
 }  // namespace ck::avx2
