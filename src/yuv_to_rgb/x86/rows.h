@@ -44,59 +44,74 @@ class UnitWalk {
     return UnitWalk(d, 2 * int64_t{s}, d - q, last, tail_lo);
   }
 
-  // The lanes for positions j .. j + kLanes - 1.
-  void seek(int64_t j) noexcept {
-    int64_t n = j * step_ + c_;
-    int64_t q = n / range_, r = n % range_;
-    const int64_t sq = step_ / range_, sr = step_ % range_;
-    for (int32_t i = 0; i < kLanes; ++i) {
-      q_[i] = static_cast<uint32_t>(q);
-      r_[i] = static_cast<uint32_t>(r);
-      pos_[i] = static_cast<uint32_t>(j + i);
-      q += sq;
-      r += sr;
-      if (r >= range_) {
-        r -= range_;
-        ++q;
-      }
-    }
-  }
-
-  // The units of the next n positions into idx[0 .. n - 1] (whole vectors: idx has
-  // room for kLanes - 1 more).
+  // The units of the next n positions into idx[0 .. n - 1], kGroup at a time from
+  // one base (so the vectors of a group do not wait for each other); idx has room
+  // for kGroup - 1 more.
   void fill(uint32_t* idx, int32_t n) noexcept {
-    for (int32_t i = 0; i < n; i += kLanes) {
-      const Lanes lo = __builtin_convertvector(pos_ >= main_, Lanes) & tail_lo_;
-      Lanes unit = q_ < lo ? lo : q_;
-      unit = unit > last_ ? last_ : unit;
-      std::memcpy(idx + i, &unit, sizeof unit);
-      r_ += dr_;
+    for (int32_t i = 0; i < n; i += kGroup) {
+      for (int32_t v = 0; v < kVectors; ++v) {
+        const Lanes r = r_ + dr_[v];
+        const Lanes q = q_ + dq_[v] - __builtin_convertvector(r >= range_v_, Lanes);
+        const Lanes pos = pos_ + static_cast<uint32_t>(kLanes * v);
+        const Lanes lo = __builtin_convertvector(pos >= main_, Lanes) & tail_lo_;
+        Lanes unit = q < lo ? lo : q;
+        unit = unit > last_ ? last_ : unit;
+        std::memcpy(idx + i + kLanes * v, &unit, sizeof unit);
+      }
+      r_ += dr_[kVectors];
       const Lanes wrap = __builtin_convertvector(r_ >= range_v_, Lanes);
       r_ -= range_v_ & wrap;
-      q_ += dq_ - wrap;
-      pos_ += static_cast<uint32_t>(kLanes);
+      q_ += dq_[kVectors] - wrap;
+      pos_ += static_cast<uint32_t>(kGroup);
     }
   }
 
  private:
   using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
 
-  UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo) noexcept
-      : range_(d), step_(step), c_(d - 1 - (d >> 1)) {
-    const int64_t whole = kLanes * step;
+  // Lane i of the base holds position i: q_ and r_ are the quotient and remainder
+  // of i step + c. dq_[v] and dr_[v] are those of v kLanes steps.
+  UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo) noexcept {
+    // Quotient and remainder by d, stepped on without dividing again.
+    struct Division {
+      int64_t q, r;
+      void add(const Division& x, int64_t d) noexcept {
+        q += x.q;
+        r += x.r;
+        if (r >= d) {
+          r -= d;
+          ++q;
+        }
+      }
+    };
+    const Division one{step / d, step % d}, lanes{kLanes * step / d, kLanes * step % d};
+    Division at{0, d - 1 - (d >> 1)};  // c < d
+    Division vec{0, 0};
     for (int32_t i = 0; i < kLanes; ++i) {
-      dq_[i] = static_cast<uint32_t>(whole / range_);
-      dr_[i] = static_cast<uint32_t>(whole % range_);
-      range_v_[i] = static_cast<uint32_t>(range_);
+      q_[i] = static_cast<uint32_t>(at.q);
+      r_[i] = static_cast<uint32_t>(at.r);
+      at.add(one, d);
+      pos_[i] = static_cast<uint32_t>(i);
+      range_v_[i] = static_cast<uint32_t>(d);
       main_[i] = static_cast<uint32_t>(main);
       last_[i] = last;
       tail_lo_[i] = tail_lo;
     }
-    seek(0);
+    for (int32_t v = 0; v <= kVectors; ++v) {
+      for (int32_t i = 0; i < kLanes; ++i) {
+        dq_[v][i] = static_cast<uint32_t>(vec.q);
+        dr_[v][i] = static_cast<uint32_t>(vec.r);
+      }
+      vec.add(lanes, d);
+    }
   }
 
-  int64_t range_, step_, c_;
-  Lanes q_, r_, pos_, dq_, dr_, range_v_, main_, last_, tail_lo_;
+  static constexpr int32_t kVectors = 4;
+  Lanes q_, r_, pos_, range_v_, main_, last_, tail_lo_;
+  Lanes dq_[kVectors + 1], dr_[kVectors + 1];
+
+ public:
+  static constexpr int32_t kGroup = kVectors * kLanes;
 };
 
 // ---- The converters of one layout and family.
@@ -255,7 +270,7 @@ struct Converters {
     alignas(64) uint8_t w0[kSlots * kB + kPad], w1[kSlots * kB + kPad];
     alignas(64) uint8_t h0[kWide ? kUnits * kB + kPad : 1], h1[kWide ? kUnits * kB + kPad : 1];
     alignas(64) uint8_t m[kUnits * kB + kPad], e[kOut * kB];
-    alignas(64) uint32_t idx[kOut + UnitWalk::kLanes];
+    alignas(64) uint32_t idx[kOut + UnitWalk::kGroup];
     int32_t filled = 0, at = 0;  // units of positions j0 .. j0 + filled - 1 in idx; next: at
     int32_t j0 = 0;
     uint32_t run_unit = ~uint32_t{0};  // the unit of the run the between values follow
