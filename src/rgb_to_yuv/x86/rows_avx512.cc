@@ -7,14 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/avx512_diagnostics.h"
 #include "rgb_to_yuv/rgb_to_yuv.h"
-
-// GCC 12 warns that the undefined vector some unmasked AVX-512 intrinsics start from
-// is used uninitialized; no lane of it is ever read.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace ck::avx512 {
 namespace {

@@ -19,16 +19,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/avx512_diagnostics.h"
 #include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
-
-// GCC 12 warns that the undefined vector some unmasked AVX-512 intrinsics start from
-// is used uninitialized; no lane of it is ever read.
-// (Clang, which builds the fuzz targets, has no such warning.)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace ck::avx512 {
 namespace {
