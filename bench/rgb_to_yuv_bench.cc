@@ -61,21 +61,22 @@ BENCHMARK(BM_Rgb32ToI420_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgba32ToYuva420_1080p)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rgb565ToI420_1080p)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// RGB32 to I420 through CkConvert, chroma mode 0: with the default context (NULL), a
-// new context (BT.601 limited, like the entry functions) and BT.709 limited and full
-// range ones (luma summed in quarter steps). The context path should cost nothing next
-// to BM_Rgb32ToI420_1080p/0.
-void context(benchmark::State& state, int32_t matrix, int32_t range, bool own) {
+// RGB32 (and RGB24) to I420 through CkConvert, chroma mode 0: with the default context
+// (NULL), a new context (BT.601 limited, like the entry functions) and BT.709 limited
+// and full range ones (luma summed in quarter steps). The context path should cost
+// nothing next to BM_Rgb32ToI420_1080p/0.
+void context(benchmark::State& state, int32_t matrix, int32_t range, bool own,
+             int32_t format = COLOR_FORMAT_RGB32, int32_t bytes_per_pixel = 4) {
   CkContext* ctx = own ? CkContextCreate() : nullptr;
   if (own && (ctx == nullptr || CkSetColorSpace(ctx, matrix, range) != 0)) {
     state.SkipWithError("no context");
   }
   run(
       state,
-      [ctx](const SurfaceWindow& d, const SurfaceWindow& s) {
-        return CkConvert(ctx, COLOR_FORMAT_I420, COLOR_FORMAT_RGB32, d, s);
+      [ctx, format](const SurfaceWindow& d, const SurfaceWindow& s) {
+        return CkConvert(ctx, COLOR_FORMAT_I420, format, d, s);
       },
-      4, 0, 0);
+      bytes_per_pixel, 0, 0);
   CkContextDestroy(ctx);
 }
 BENCHMARK_CAPTURE(context, Rgb32ToI420_DefaultContext_1080p, 6, 0, false)
@@ -85,6 +86,8 @@ BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt601Context_1080p, 6, 0, true)
 BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt709Context_1080p, 1, 0, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(context, Rgb32ToI420_Bt709FullContext_1080p, 1, 1, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(context, Rgb24ToI420_Bt709Context_1080p, 1, 0, true, COLOR_FORMAT_RGB24, 3)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

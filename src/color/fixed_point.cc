@@ -123,6 +123,122 @@ bool fit_luma(const ColorTable& table, YuvRgbFixedPoint& f) noexcept {
   return false;
 }
 
+// x num / den rounded to the nearest, ties up (`up`) or down, for den > 0.
+int64_t ratio_up(RgbYuvRatio r, int64_t x) noexcept { return floor_div(2 * x * r.num + r.den, 2 * r.den); }
+int64_t ratio_down(RgbYuvRatio r, int64_t x) noexcept {
+  return floor_div(2 * x * r.num + r.den - 1, 2 * r.den);
+}
+
+// The smallest add with (x mul + add) >> shift == want(x) for every x in first..last,
+// or false when none exists or some x mul + add leaves 32 bits.
+template <class Want>
+bool fit_add(Want want, int32_t first, int32_t last, int64_t mul, int32_t shift,
+             int32_t& add) noexcept {
+  int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+  for (int32_t x = first; x <= last; ++x) {
+    const int64_t w = want(x);
+    lo = std::max(lo, (w << shift) - x * mul);
+    hi = std::min(hi, ((w + 1) << shift) - x * mul - 1);
+    if (lo > hi) return false;
+  }
+  auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!fits(lo) || !fits(first * mul) || !fits(last * mul) || !fits(first * mul + lo) ||
+      !fits(last * mul + lo)) {
+    return false;
+  }
+  add = static_cast<int32_t>(lo);
+  return true;
+}
+
+// The value of an exact term at x, as the vector kernels compute it in 32-bit lanes.
+int64_t exact_value(const RgbYuvExactTerm& e, int64_t x) noexcept {
+  const int64_t up = (x * e.mul + e.up_add) >> e.shift;
+  const int64_t down = (x * e.mul + e.down_add) >> e.shift;
+  return std::clamp<int64_t>(((up & 1) != 0 ? down : up) + e.add, e.lo, e.hi);
+}
+
+// Fits the exact term of one table over x = first..last: the rounded ratio through one
+// multiplier and shift, the entry at x = 0 as the offset, the entries' extent as the
+// clamp (or none when `clamped` is false), then every entry checked (`skip` aside).
+template <class Entry>
+bool fit_exact(Entry entry, RgbYuvRatio ratio, int32_t first, int32_t last, int32_t skip,
+               bool clamped, RgbYuvExactTerm& e) noexcept {
+  if (ratio.den <= 0 || ratio.num < 0 || ratio.num > (int64_t{1} << 32) ||
+      ratio.den > (int64_t{1} << 32)) {
+    return false;
+  }
+  e.add = entry(0);
+  e.lo = INT32_MIN;
+  e.hi = INT32_MAX;
+  if (clamped) {
+    e.lo = INT32_MAX;
+    e.hi = INT32_MIN;
+    for (int32_t x = first; x <= last; ++x) {
+      if (x == skip) continue;
+      e.lo = std::min(e.lo, entry(x));
+      e.hi = std::max(e.hi, entry(x));
+    }
+  }
+  auto up = [ratio](int32_t x) { return ratio_up(ratio, x); };
+  auto down = [ratio](int32_t x) { return ratio_down(ratio, x); };
+  bool found = false;
+  for (int32_t shift = 0; shift <= 30 && !found; ++shift) {
+    const int64_t base = (ratio.num << shift) / ratio.den;
+    for (int64_t mul = base; mul <= base + 1 && !found; ++mul) {
+      found = fit_add(up, first, last, mul, shift, e.up_add) &&
+              fit_add(down, first, last, mul, shift, e.down_add);
+      if (found) {
+        e.mul = static_cast<int32_t>(mul);
+        e.shift = shift;
+      }
+    }
+  }
+  for (int32_t x = first; x <= last && found; ++x) {
+    found = x == skip || exact_value(e, x) == entry(x);
+  }
+  return found;
+}
+
+// The exact forms of every table of t, or usable 0.
+RgbYuvExact derive_rgb_yuv_exact(const RgbYuvTables& t) noexcept {
+  RgbYuvExact e{};
+  const ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
+  // The kernels scale each channel by 2^luma_shift for its difference from the sum.
+  bool ok = t.luma_shift == 0 || t.luma_shift == kFineLumaShift;
+  int32_t luma_max = 0;
+  for (int32_t c = 0; c < 3 && ok; ++c) {
+    const ColorTable& w = *weights[c];
+    auto entry = [&w](int32_t x) { return w[static_cast<size_t>(x)]; };
+    ok = fit_exact(entry, t.ratios.weight[c], 0, 255, 255, false, e.weight[c]);
+    if (!ok) break;
+    const int64_t fix = w[255] - exact_value(e.weight[c], 255);
+    ok = fix >= std::numeric_limits<int16_t>::min() && fix <= std::numeric_limits<int16_t>::max();
+    e.white_fix[c] = static_cast<int32_t>(fix);
+    const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
+    ok = ok && *lo >= 0;
+    luma_max += *hi;
+  }
+  // The weighted sum indexes the luma table, and the differences the chroma tables,
+  // inside their extents.
+  ok = ok && luma_max < kYFromLumaSize && luma_max <= (255 << kFineLumaShift);
+  auto as_byte = [](int32_t v) { return static_cast<int32_t>(static_cast<uint8_t>(v)); };
+  if (ok) {
+    auto entry = [&](int32_t x) { return as_byte(t.y_from_luma[static_cast<size_t>(x)]); };
+    ok = fit_exact(entry, t.ratios.luma, 0, kYFromLumaSize - 1, INT32_MIN, true, e.luma);
+  }
+  const int32_t* chroma[2] = {t.cb_from_b_minus_y(), t.cr_from_r_minus_y()};
+  const RgbYuvRatio ratios[2] = {t.ratios.cb, t.ratios.cr};
+  RgbYuvExactTerm* terms[2] = {&e.cb, &e.cr};
+  for (int32_t c = 0; c < 2 && ok; ++c) {
+    const int32_t* table = chroma[c];
+    auto entry = [&](int32_t x) { return as_byte(table[x]); };
+    ok = fit_exact(entry, ratios[c], -kRgbYuvDifferenceRange, kRgbYuvDifferenceRange, INT32_MIN,
+                   true, *terms[c]);
+  }
+  e.usable = ok ? 1 : 0;
+  return e;
+}
+
 }  // namespace
 
 void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept {
@@ -192,6 +308,7 @@ void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept {
   ok = ok && fit_chroma(t.cr_from_r_minus_y(), f.cr_mul, f.cr_add, f.cr_lo, f.cr_hi);
   f.usable = ok ? 1 : 0;
   t.fixed = f;
+  t.exact = derive_rgb_yuv_exact(t);
 }
 
 }  // namespace ck

@@ -92,6 +92,7 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
   ColorTable* weights[3] = {&t.y_weight_r, &t.y_weight_g, &t.y_weight_b};
   for (int32_t c = 0; c < 3; ++c) {
     for (int32_t i = 0; i < 256; ++i) (*weights[c])[i] = round_ratio(i * unit * k[c], 10000);
+    t.ratios.weight[c] = {unit * k[c], 10000};
   }
   // White must stay white: where the three rounded products of 255 do not add up to
   // white (BT.709 in whole steps: 54 + 182 + 18), the product rounded furthest the
@@ -113,6 +114,7 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
         std::min(round_ratio(j * luma_steps, 255 * unit), static_cast<int32_t>(luma_steps)) +
         r.y_offset;
   }
+  t.ratios.luma = {luma_steps, 255 * unit};
   const auto chroma_steps = static_cast<int64_t>(r.chroma_steps);
   const int64_t cr_den = 255 * ten_thousandths(m.r_extent) * unit;
   const int64_t cb_den = 255 * ten_thousandths(m.b_extent) * unit;
@@ -122,6 +124,8 @@ void build_rgb_to_yuv_tables(RgbYuvTables& t, ColorSpace space) noexcept {
     t.cr_storage[at] = std::clamp(round_ratio(num, cr_den), r.chroma_min, r.chroma_max) + 128;
     t.cb_storage[at] = std::clamp(round_ratio(num, cb_den), r.chroma_min, r.chroma_max) + 128;
   }
+  t.ratios.cr = {chroma_steps * 10000, cr_den};
+  t.ratios.cb = {chroma_steps * 10000, cb_den};
   derive_rgb_yuv_fixed_point(t);
 }
 

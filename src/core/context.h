@@ -152,6 +152,33 @@ struct RgbYuvFixedPoint {
   int32_t has_white_fix;  // some white_fix is not 0
   int32_t usable;
 };
+
+// The same tables in 32-bit exact forms, for the colour spaces whose tables round exact
+// ties to even (the quarter-step ones), which no one 16-bit multiplier reproduces. Each
+// table is the rounding to nearest, ties to even, of x a / b: with
+// up(x) = (x mul + up_add) >> shift (ties rounded up) and down(x) likewise with down_add
+// (ties rounded down), entry(x) = clamp((up(x) odd ? down(x) : up(x)) + add, lo, hi).
+// The weights add white_fix[c] at x = 255. Derived from the ratios the builder used
+// whenever the tables are built, and checked then against every entry: usable is 1
+// only when all of them match (chroma and luma as the bytes the kernels store) and no
+// product leaves 32 bits.
+struct RgbYuvExactTerm {
+  int32_t mul, up_add, down_add, shift, add, lo, hi;
+};
+struct RgbYuvExact {
+  RgbYuvExactTerm weight[3];  // red, green, blue
+  int32_t white_fix[3];
+  RgbYuvExactTerm luma, cb, cr;
+  int32_t usable;
+};
+// x num / den, the ratio behind each table, as the builder rounds it.
+struct RgbYuvRatio {
+  int64_t num, den;
+};
+struct RgbYuvRatios {
+  RgbYuvRatio weight[3], luma, cb, cr;
+};
+
 struct RgbYuvTables {
   ColorTable y_weight_r;
   ColorTable y_weight_g;
@@ -162,6 +189,8 @@ struct RgbYuvTables {
   int32_t luma_shift;   // 0 or kFineLumaShift
   int32_t chroma_mode;  // any value is stored; 0..2 are meaningful
   RgbYuvFixedPoint fixed;
+  RgbYuvRatios ratios;
+  RgbYuvExact exact;
 
   const int32_t* cr_from_r_minus_y() const noexcept { return &cr_storage[kRgbYuvDifferenceRange]; }
   const int32_t* cb_from_b_minus_y() const noexcept { return &cb_storage[kRgbYuvDifferenceRange]; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chromakit.h"
@@ -62,6 +63,15 @@ std::vector<std::pair<std::string, ck::Context>> contexts() {
     EXPECT_EQ(ck::set_color_space(ctx, s.matrix, s.range), 0);
     out.emplace_back(s.name, ctx);
   }
+  // Colour adjustments leave the RGB-to-YUV tables as the colour space builds them.
+  // (Index into kSpaces, brightness, contrast, saturation, hue.)
+  for (const auto& [space, b, c, s, h] : {std::tuple{3, 1.0f, -1.0f, 1.0f, 0.5f},
+                                           std::tuple{6, -0.7f, 0.9f, -1.0f, -1.0f}}) {
+    ck::Context ctx = out[static_cast<size_t>(space)].second;
+    ck::set_color_adjustments(ctx, b, c, s, h);
+    const std::string name = std::string(kSpaces[space].name) + "_adjusted";
+    out.emplace_back(name, ctx);
+  }
   ck::Context moved = out[0].second;
   moved.tables.rgb_yuv.y_weight_g[255] -= 1;
   moved.tables.rgb_yuv.y_weight_b[255] += 1;
@@ -78,17 +88,22 @@ std::vector<std::pair<std::string, ck::Context>> contexts() {
   return out;
 }
 
-// The default colour space (BT.601 limited range, whole steps) has a vector form, also
-// with a correction at white, so the comparisons below exercise the vector arithmetic;
-// altered tables are refused. (The quarter-step tables of the other colour spaces have
-// exact ties that no 16-bit multiplier reproduces; they take the plain row pairs.)
-TEST(RgbYuvFixedPoint, CoversTheDefaultSpaceAndRefusesAlteredTables) {
+// The default colour space (BT.601 limited range, whole steps) has a 16-bit vector
+// form, also with a correction at white; the quarter-step tables of the other colour
+// spaces, whose exact ties no 16-bit multiplier reproduces, have the 32-bit exact form.
+// So the comparisons below exercise both vector arithmetics; altered tables are refused.
+TEST(RgbYuvFixedPoint, CoversEverySpaceAndRefusesAlteredTables) {
   for (const auto& [name, ctx] : contexts()) {
+    const ck::RgbYuvTables& t = ctx.tables.rgb_yuv;
     if (name == "bt601" || name == "white_moved") {
-      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.usable, 1) << name;
-      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.has_white_fix, name == "white_moved" ? 1 : 0) << name;
+      EXPECT_EQ(t.fixed.usable, 1) << name;
+      EXPECT_EQ(t.fixed.has_white_fix, name == "white_moved" ? 1 : 0) << name;
     } else if (name.find("bent") != std::string::npos) {
-      EXPECT_EQ(ctx.tables.rgb_yuv.fixed.usable, 0) << name;
+      EXPECT_EQ(t.fixed.usable, 0) << name;
+      EXPECT_EQ(t.exact.usable, 0) << name;
+    } else {
+      EXPECT_EQ(t.luma_shift, ck::kFineLumaShift) << name;
+      EXPECT_EQ(t.exact.usable, 1) << name;
     }
   }
 }

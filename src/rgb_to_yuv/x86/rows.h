@@ -14,9 +14,10 @@
 // across the whole vector (Isa::kCrossLane true), half h holds pixels h kVec / 2 ..
 // (h + 1) kVec / 2 - 1 in order, each channel gathered by one two-source byte permute
 // from the plain loads, and the stores put the packed bytes back in pixel order.
-// The arithmetic is that of the context's fixed-point forms (RgbYuvFixedPoint), which
-// reproduce every table entry they replace; a context whose tables have no such form,
-// and the pixels after the last whole vector, go to the plain row pair, so every byte
+// The arithmetic is that of the context's 16-bit fixed-point forms (RgbYuvFixedPoint)
+// where its tables have them, else of its 32-bit exact forms (RgbYuvExact); both
+// reproduce every table entry they replace. A context whose tables have neither, and
+// the pixels after the last whole vector, go to the plain row pair, so every byte
 // equals the plain kernel's. Nothing outside the rows' width (and width / 2 chroma
 // samples) is read or written.
 
@@ -195,36 +196,109 @@ template <class I = Isa>
 }
 
 inline V16 splat(int16_t v) noexcept { return V16{} + v; }
+inline V32 splat32(int32_t v) noexcept { return V32{} + v; }
 template <class V>
 inline V clamp(V v, V lo, V hi) noexcept {
   v = v < lo ? lo : v;
   return v > hi ? hi : v;
 }
 
-// The context's formulas as vectors.
-struct Formulas {
+// The whole-step formulas (RgbYuvFixedPoint) as vectors, in 16-bit lanes: a channel's
+// weight is one rounding multiply-high, plus the correction at white when kWhiteFix.
+template <bool kWhiteFix>
+struct WholeSteps {
   V16 weight[3], white_fix[3], white;
   V16 luma_mul, luma_add;
-  int32_t shift;  // of each channel, into the steps of the weighted sum
-  V16 cb_mul, cb_add, cb_lo, cb_hi, cr_mul, cr_add, cr_lo, cr_hi;
+  V16 mul[2], add[2], lo[2], hi[2];  // Cb, Cr
 
-  explicit Formulas(const RgbYuvFixedPoint& f) noexcept {
+  explicit WholeSteps(const RgbYuvTables& t) noexcept {
+    const RgbYuvFixedPoint& f = t.fixed;
     for (int32_t c = 0; c < 3; ++c) {
       weight[c] = splat(f.weight[c]);
       white_fix[c] = splat(f.white_fix[c]);
     }
     white = splat(255);
-    shift = f.channel_shift;
     luma_mul = splat(f.luma_mul);
     luma_add = splat(f.luma_add);
-    cb_mul = splat(f.cb_mul);
-    cb_add = splat(f.cb_add);
-    cb_lo = splat(f.cb_lo);
-    cb_hi = splat(f.cb_hi);
-    cr_mul = splat(f.cr_mul);
-    cr_add = splat(f.cr_add);
-    cr_lo = splat(f.cr_lo);
-    cr_hi = splat(f.cr_hi);
+    mul[0] = splat(f.cb_mul);
+    add[0] = splat(f.cb_add);
+    lo[0] = splat(f.cb_lo);
+    hi[0] = splat(f.cb_hi);
+    mul[1] = splat(f.cr_mul);
+    add[1] = splat(f.cr_add);
+    lo[1] = splat(f.cr_lo);
+    hi[1] = splat(f.cr_hi);
+  }
+  // The weighted sum l and luma y of channels in 16-bit lanes; the channels stay in
+  // the steps of l.
+  [[gnu::always_inline]] void luma(V16& r, V16& g, V16& b, V16& l, V16& y) const noexcept {
+    l = Isa::mulhrs(r, weight[0]) + Isa::mulhrs(g, weight[1]) + Isa::mulhrs(b, weight[2]);
+    if constexpr (kWhiteFix) {
+      l += ((r == white) & white_fix[0]) + ((g == white) & white_fix[1]) +
+           ((b == white) & white_fix[2]);
+    }
+    y = Isa::mulhrs(l, luma_mul) + luma_add;
+  }
+  // Component c (0 Cb, 1 Cr) of block indices in 32-bit lanes, two vectors in order.
+  [[gnu::always_inline]] V16 chroma(const V32 index[2], int32_t c) const noexcept {
+    return clamp(Isa::mulhrs(Isa::pack_s32(index[0], index[1]), mul[c]) + add[c], lo[c], hi[c]);
+  }
+};
+
+// The exact forms (RgbYuvExact) as vectors, in 32-bit lanes: each table is the ratio
+// rounded with ties up and with ties down, keeping the even one.
+struct ExactTerm {
+  V32 mul, up_add, down_add, add, lo, hi;
+  int32_t shift;
+
+  ExactTerm() noexcept = default;
+  explicit ExactTerm(const RgbYuvExactTerm& e) noexcept
+      : mul(splat32(e.mul)), up_add(splat32(e.up_add)), down_add(splat32(e.down_add)),
+        add(splat32(e.add)), lo(splat32(e.lo)), hi(splat32(e.hi)), shift(e.shift) {}
+
+  template <bool kClamped>
+  [[gnu::always_inline]] V32 operator()(V32 x) const noexcept {
+    const V32 p = x * mul;
+    const V32 up = (p + up_add) >> shift;
+    const V32 down = (p + down_add) >> shift;
+    // At a tie down is up - 1: an odd up steps down to it; elsewhere the two agree.
+    const V32 v = up - ((up ^ down) & up & 1) + add;
+    return kClamped ? clamp(v, lo, hi) : v;
+  }
+};
+struct ExactSteps {
+  ExactTerm weight[3], luma_term, chroma_term[2];
+  V32 white_fix[3], white;
+  int32_t shift;  // of each channel, into the steps of the weighted sum
+
+  explicit ExactSteps(const RgbYuvTables& t) noexcept {
+    const RgbYuvExact& e = t.exact;
+    for (int32_t c = 0; c < 3; ++c) {
+      weight[c] = ExactTerm(e.weight[c]);
+      white_fix[c] = splat32(e.white_fix[c]);
+    }
+    white = splat32(255);
+    luma_term = ExactTerm(e.luma);
+    chroma_term[0] = ExactTerm(e.cb);
+    chroma_term[1] = ExactTerm(e.cr);
+    shift = t.luma_shift;
+  }
+  [[gnu::always_inline]] V32 sum(V32 r, V32 g, V32 b) const noexcept {
+    return weight[0].operator()<false>(r) + weight[1].operator()<false>(g) +
+           weight[2].operator()<false>(b) + ((r == white) & white_fix[0]) +
+           ((g == white) & white_fix[1]) + ((b == white) & white_fix[2]);
+  }
+  [[gnu::always_inline]] void luma(V16& r, V16& g, V16& b, V16& l, V16& y) const noexcept {
+    const V32 l_lo = sum(Isa::widen_lo(r), Isa::widen_lo(g), Isa::widen_lo(b));
+    const V32 l_hi = sum(Isa::widen_hi(r), Isa::widen_hi(g), Isa::widen_hi(b));
+    l = Isa::pack_s32(l_lo, l_hi);
+    y = Isa::pack_s32(luma_term.operator()<true>(l_lo), luma_term.operator()<true>(l_hi));
+    r <<= shift;
+    b <<= shift;
+  }
+  [[gnu::always_inline]] V16 chroma(const V32 index[2], int32_t c) const noexcept {
+    return Isa::pack_s32(chroma_term[c].operator()<true>(index[0]),
+                         chroma_term[c].operator()<true>(index[1]));
   }
 };
 
@@ -235,27 +309,18 @@ struct Differences {
 };
 
 // Converts kVec pixels of one row: luma (and alpha) stored, differences returned.
-// kShifted: the channels are scaled by k.shift (else the shift is 0 and left out).
-template <class Lay, bool kWhiteFix, bool kShifted>
+template <class Lay, class Math>
 [[gnu::always_inline]] inline Differences luma_row(const uint8_t* src, uint8_t* luma,
-                                                   uint8_t* alpha, const Formulas& k) noexcept {
-  const Channels<Lay> c(src);
+                                                   uint8_t* alpha, const Math& k) noexcept {
+  Channels<Lay> c(src);
   Differences d;
   V16 y[2];
 #pragma GCC unroll 2
   for (int32_t h = 0; h < 2; ++h) {
-    const V16 rs = kShifted ? c.r[h] << k.shift : c.r[h];
-    const V16 gs = kShifted ? c.g[h] << k.shift : c.g[h];
-    const V16 bs = kShifted ? c.b[h] << k.shift : c.b[h];
-    V16 l = Isa::mulhrs(rs, k.weight[0]) + Isa::mulhrs(gs, k.weight[1]) +
-            Isa::mulhrs(bs, k.weight[2]);
-    if constexpr (kWhiteFix) {
-      l += ((c.r[h] == k.white) & k.white_fix[0]) + ((c.g[h] == k.white) & k.white_fix[1]) +
-           ((c.b[h] == k.white) & k.white_fix[2]);
-    }
-    y[h] = Isa::mulhrs(l, k.luma_mul) + k.luma_add;
-    d.r[h] = rs - l;
-    d.b[h] = bs - l;
+    V16 l;
+    k.luma(c.r[h], c.g[h], c.b[h], l, y[h]);
+    d.r[h] = c.r[h] - l;
+    d.b[h] = c.b[h] - l;
   }
   store_samples(luma, y[0], y[1]);
   if constexpr (Lay::kAlpha >= 0) {
@@ -269,32 +334,30 @@ template <class Lay, bool kWhiteFix, bool kShifted>
 // The chroma index of each block from the sums of its pixels' differences: the sum of
 // two adjacent 16-bit lanes, divided by 2^kShift rounding down or toward zero.
 template <int32_t kShift, ChromaRounding kRound>
-[[gnu::always_inline]] inline V16 block_index(const V16 sums[2]) noexcept {
-  V32 blocks[2];
+[[gnu::always_inline]] inline void block_index(const V16 sums[2], V32 blocks[2]) noexcept {
 #pragma GCC unroll 2
   for (int32_t h = 0; h < 2; ++h) {
     V32 s = Isa::pair_sum(sums[h]);
     if constexpr (kRound == ChromaRounding::kTruncate) s += (s >> 31) & ((1 << kShift) - 1);
     blocks[h] = s >> kShift;
   }
-  return Isa::pack_s32(blocks[0], blocks[1]);
 }
 
 // Converts whole vectors of a row pair from pixel 0 and returns how many pixels that was.
-template <class Lay, ChromaMode kMode, ChromaRounding kRound, bool kWhiteFix, bool kShifted>
+template <class Lay, ChromaMode kMode, ChromaRounding kRound, class Math>
 int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
              uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
-             const RgbYuvFixedPoint& f) noexcept {
+             const RgbYuvTables& t) noexcept {
   constexpr int32_t kShift = kMode == CHROMA_AVERAGE_2X2 ? 2 : 1;
-  const Formulas k(f);
+  const Math k(t);
   int32_t i = 0;
   for (; i + kVec <= width; i += kVec) {
     const ptrdiff_t at = i;
     const ptrdiff_t src_at = at * Lay::kBytes;
     uint8_t* const a0 = Lay::kAlpha >= 0 ? alpha0 + at : nullptr;
     uint8_t* const a1 = Lay::kAlpha >= 0 ? alpha1 + at : nullptr;
-    const Differences d0 = luma_row<Lay, kWhiteFix, kShifted>(src0 + src_at, luma0 + at, a0, k);
-    const Differences d1 = luma_row<Lay, kWhiteFix, kShifted>(src1 + src_at, luma1 + at, a1, k);
+    const Differences d0 = luma_row<Lay>(src0 + src_at, luma0 + at, a0, k);
+    const Differences d1 = luma_row<Lay>(src1 + src_at, luma1 + at, a1, k);
     V16 sr[2], sb[2];
 #pragma GCC unroll 2
     for (int32_t h = 0; h < 2; ++h) {
@@ -309,11 +372,10 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
         sb[h] = d0.b[h] + d1.b[h];
       }
     }
-    const V16 u = clamp(Isa::mulhrs(block_index<kShift, kRound>(sb), k.cb_mul) + k.cb_add, k.cb_lo,
-                        k.cb_hi);
-    const V16 v = clamp(Isa::mulhrs(block_index<kShift, kRound>(sr), k.cr_mul) + k.cr_add, k.cr_lo,
-                        k.cr_hi);
-    store_chroma(Isa::pack_u8(u, v), cb + at / 2, cr + at / 2);
+    V32 ib[2], ir[2];
+    block_index<kShift, kRound>(sb, ib);
+    block_index<kShift, kRound>(sr, ir);
+    store_chroma(Isa::pack_u8(k.chroma(ib, 0), k.chroma(ir, 1)), cb + at / 2, cr + at / 2);
   }
   return i;
 }
@@ -321,20 +383,22 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
 template <class Lay, ChromaMode kMode, ChromaRounding kRound>
 int32_t vector_part(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
                     uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
-                    const RgbYuvFixedPoint& f) noexcept {
-  if (!f.usable) return 0;
-  // The whole-step tables (shift 0) are the common case: their kernels leave the
-  // shifts out.
-  auto run = [&]<bool kWhiteFix, bool kShifted>() {
-    return rows<Lay, kMode, kRound, kWhiteFix, kShifted>(luma0, luma1, cb, cr, alpha0, alpha1,
-                                                         src0, src1, width, f);
+                    const RgbYuvTables& t) noexcept {
+  auto run = [&]<class Math>() {
+    return rows<Lay, kMode, kRound, Math>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
+                                          width, t);
   };
-  if (f.channel_shift == 0) {
-    return f.has_white_fix ? run.template operator()<true, false>()
-                           : run.template operator()<false, false>();
+  // The 16-bit whole-step forms where the tables have them (the default colour space);
+  // the exact 32-bit forms for the others where the level has them; the plain row pair
+  // for anything else.
+  if (t.fixed.usable && t.fixed.channel_shift == 0) {
+    return t.fixed.has_white_fix ? run.template operator()<WholeSteps<true>>()
+                                 : run.template operator()<WholeSteps<false>>();
   }
-  return f.has_white_fix ? run.template operator()<true, true>()
-                         : run.template operator()<false, true>();
+  if constexpr (Isa::kExactForms) {
+    if (t.exact.usable) return run.template operator()<ExactSteps>();
+  }
+  return 0;
 }
 
 // The RgbToYuvRowPair of a layout: whole vectors here, the rest by the plain row pair.
@@ -342,7 +406,7 @@ template <class Lay, ChromaMode kMode>
 int32_t row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                  const uint8_t* src1, int32_t width, const ConvertTables& tables) noexcept {
   const int32_t done = vector_part<Lay, kMode, ChromaRounding::kFloor>(
-      luma0, luma1, cb, cr, nullptr, nullptr, src0, src1, width, tables.rgb_yuv.fixed);
+      luma0, luma1, cb, cr, nullptr, nullptr, src0, src1, width, tables.rgb_yuv);
   if (done < width) {
     const ptrdiff_t at = done;
     rgb_to_yuv_row_pairs[Lay::kFormat][kMode](luma0 + at, luma1 + at, cb + at / 2, cr + at / 2,
@@ -358,7 +422,7 @@ int32_t rgba_row_pair(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, 
                       uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
                       const ConvertTables& tables) noexcept {
   const int32_t done = vector_part<LayoutRgba32, kMode, ChromaRounding::kTruncate>(
-      luma0, luma1, cb, cr, alpha0, alpha1, src0, src1, width, tables.rgb_yuv.fixed);
+      luma0, luma1, cb, cr, alpha0, alpha1, src0, src1, width, tables.rgb_yuv);
   if (done < width) {
     const ptrdiff_t at = done;
     rgba_to_yuva_row_pairs[kMode](luma0 + at, luma1 + at, cb + at / 2, cr + at / 2, alpha0 + at,

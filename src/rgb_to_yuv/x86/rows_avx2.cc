@@ -17,6 +17,7 @@ constexpr int kVec = 32;
 // The operations rows.h needs; see rows_sse41.cc for what each does per lane.
 struct Isa {
   static constexpr bool kCrossLane = false;  // shuffles within 128-bit lanes only
+  static constexpr bool kExactForms = true;
   template <class V>
   static __m256i m(V v) noexcept {
     return reinterpret_cast<__m256i>(v);
@@ -40,6 +41,12 @@ struct Isa {
   }
   static V32 pair_sum(V16 a) noexcept {
     return reinterpret_cast<V32>(_mm256_madd_epi16(m(a), _mm256_set1_epi16(1)));
+  }
+  static V32 widen_lo(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm256_unpacklo_epi16(m(a), _mm256_setzero_si256()));
+  }
+  static V32 widen_hi(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm256_unpackhi_epi16(m(a), _mm256_setzero_si256()));
   }
   static V16 pack_s32(V32 a, V32 b) noexcept {
     return reinterpret_cast<V16>(_mm256_packs_epi32(m(a), m(b)));

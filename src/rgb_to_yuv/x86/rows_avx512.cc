@@ -38,6 +38,7 @@ alignas(64) constexpr std::array<uint8_t, 64> kChromaOrder = chroma_order();
 // 128-bit lanes as in rows_sse41.cc, and the stores restore pixel order.
 struct Isa {
   static constexpr bool kCrossLane = true;
+  static constexpr bool kExactForms = true;
   template <class V>
   static __m512i m(V v) noexcept {
     return reinterpret_cast<__m512i>(v);
@@ -53,6 +54,12 @@ struct Isa {
   }
   static V32 pair_sum(V16 a) noexcept {
     return reinterpret_cast<V32>(_mm512_madd_epi16(m(a), _mm512_set1_epi16(1)));
+  }
+  static V32 widen_lo(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm512_unpacklo_epi16(m(a), _mm512_setzero_si512()));
+  }
+  static V32 widen_hi(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm512_unpackhi_epi16(m(a), _mm512_setzero_si512()));
   }
   static V16 pack_s32(V32 a, V32 b) noexcept {
     return reinterpret_cast<V16>(_mm512_packs_epi32(m(a), m(b)));

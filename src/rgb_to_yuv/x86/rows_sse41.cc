@@ -18,6 +18,8 @@ constexpr int kVec = 16;
 // The operations rows.h needs, each within 128-bit lanes.
 struct Isa {
   static constexpr bool kCrossLane = false;  // shuffles within 128-bit lanes only
+  // The 32-bit exact forms measured slower than the plain row pairs at this width.
+  static constexpr bool kExactForms = false;
   template <class V>
   static __m128i m(V v) noexcept {
     return reinterpret_cast<__m128i>(v);
@@ -44,6 +46,14 @@ struct Isa {
     return reinterpret_cast<V32>(_mm_madd_epi16(m(a), _mm_set1_epi16(1)));
   }
   // Per lane: a's 32-bit lanes, then b's, narrowed to 16 bits with signed saturation.
+  // Per lane: the low (high) four 16-bit lanes zero-extended, the inverse of pack_s32
+  // for values in 0..32767.
+  static V32 widen_lo(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm_unpacklo_epi16(m(a), _mm_setzero_si128()));
+  }
+  static V32 widen_hi(V16 a) noexcept {
+    return reinterpret_cast<V32>(_mm_unpackhi_epi16(m(a), _mm_setzero_si128()));
+  }
   static V16 pack_s32(V32 a, V32 b) noexcept {
     return reinterpret_cast<V16>(_mm_packs_epi32(m(a), m(b)));
   }
