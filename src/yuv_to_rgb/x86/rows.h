@@ -1,14 +1,17 @@
-// The YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes, written once
+// The vector YUV-to-RGB converters of every scale class, written once
 // over a level's block converter and row steps and included by each level's file
 // inside its own namespace (ck::avx2, ck::avx512), so every level gets its own copy.
 // The including file first defines the output policies Out32<Px, swap>, Out24,
 // Out16<Px, green bits>, OutPalette and Out30 (AR30, from 10-bit samples) (each with
 // Px, kBytes and a constructor from the tables), one or more term sources (each with
 // kBlock, the pixels of a row per block, Source, the source policy of sources.h whose
-// samples it reads, and a constructor from the tables: where the channel sums come
-// from), convert_block<Out, Terms, kHue, kRow1>(out, terms, dst0, dst1, y0, y1, u, v)
-// for a block starting at the first sample of a chroma pair, and RowSteps<Out> with
-// average_rows, evens and expand. The converters step row pointers by the source's
+// samples it reads, kShrinkPays, whether converting every sample of a shrinking row
+// in blocks beats the plain converter, which converts only the shown samples, and a
+// constructor from the tables: where the channel sums come from),
+// convert_block<Out, Terms, kHue, kRow1, kRound>(out, terms, dst0, dst1, y0, y1, u, v)
+// for a block starting at the first sample of a chroma pair (kRound: every pixel with
+// the rounding bias instead of the pair's dither), and RowSteps<Out> with
+// average_rows, evens, expand and place. The converters step row pointers by the source's
 // sample sizes and hand row ends to the plain converters of the same source.
 // Standard headers and yuv_to_rgb/kernels.h must already be included: this file
 // includes nothing.
@@ -25,6 +28,10 @@
 //     positions shows s(S - 1).
 //   SCALE_GROW_WIDE (range D, step 2S, same c): half position h, at most 2(S - 1);
 //     the tail shows 2(S - 1), or with an odd end h held within the last pair.
+//   SCALE_SHRINK (range D, step S, c = S / 2 - S + D): sample k; position 0 shows
+//     s(0), and position j >= 1 the first k with k D > (j - 1) S + S / 2, which is
+//     floor(((j - 1) S + S / 2) / D) + 1 (ShrinkWalk's accumulator starts at S / 2
+//     and loses D a sample, S a position).
 // (With E = D / 2 the accumulator after j steps is E - j step + A range, 0 <= it <
 // range, so the number A of moves is ceil((j step - E) / range).)
 class UnitWalk {
@@ -34,14 +41,21 @@ class UnitWalk {
   static UnitWalk grow(int32_t d, int32_t s, bool odd_end) noexcept {
     const int64_t q = std::min<int64_t>((d - (d >> 1) + (odd_end ? int64_t{d} : 0)) / s, d);
     const uint32_t last = static_cast<uint32_t>(s - 1);
-    return UnitWalk(d, s, d - q, last, last);
+    return UnitWalk(d, s, d - q, last, last, d - 1 - (d >> 1));
+  }
+  // c may be negative, where position 0 does not follow the closed form: it is set
+  // apart.
+  static UnitWalk shrink(int32_t d, int32_t s) noexcept {
+    UnitWalk w(d, s, d, static_cast<uint32_t>(s - 1), 0, (s >> 1) - int64_t{s} + d);
+    w.first_ = true;
+    return w;
   }
   static UnitWalk grow_wide(int32_t d, int32_t s, bool odd_end) noexcept {
     const int64_t q = std::min<int64_t>(
         (3 * int64_t{d} - (d >> 1) + (odd_end ? 2 * int64_t{d} : 0)) / (2 * int64_t{s}), d);
     const uint32_t last = 2 * (static_cast<uint32_t>(s) - 1);
     const uint32_t tail_lo = odd_end ? (last >= 2 ? last - 2 : 0) : last;
-    return UnitWalk(d, 2 * int64_t{s}, d - q, last, tail_lo);
+    return UnitWalk(d, 2 * int64_t{s}, d - q, last, tail_lo, d - 1 - (d >> 1));
   }
 
   // The units of the next n positions into idx[0 .. n - 1], kGroup at a time from
@@ -64,6 +78,10 @@ class UnitWalk {
       q_ += dq_[kVectors] - wrap;
       pos_ += static_cast<uint32_t>(kGroup);
     }
+    if (first_ && n > 0) {
+      idx[0] = 0;
+      first_ = false;
+    }
   }
 
  private:
@@ -71,7 +89,8 @@ class UnitWalk {
 
   // Lane i of the base holds position i: q_ and r_ are the quotient and remainder
   // of i step + c. dq_[v] and dr_[v] are those of v kLanes steps.
-  UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo) noexcept {
+  UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo,
+           int64_t c) noexcept {
     // Quotient and remainder by d, stepped on without dividing again.
     struct Division {
       int64_t q, r;
@@ -85,7 +104,8 @@ class UnitWalk {
       }
     };
     const Division one{step / d, step % d}, lanes{kLanes * step / d, kLanes * step % d};
-    Division at{0, d - 1 - (d >> 1)};  // c < d
+    const int64_t c_q = c >= 0 ? c / d : -((d - 1 - c) / d);  // rounded down
+    Division at{c_q, c - c_q * d};
     Division vec{0, 0};
     for (int32_t i = 0; i < kLanes; ++i) {
       q_[i] = static_cast<uint32_t>(at.q);
@@ -109,10 +129,14 @@ class UnitWalk {
   static constexpr int32_t kVectors = 4;
   Lanes q_, r_, pos_, range_v_, main_, last_, tail_lo_;
   Lanes dq_[kVectors + 1], dr_[kVectors + 1];
+  bool first_ = false;  // position 0 of a shrinking walk is still to be filled
 
  public:
   static constexpr int32_t kGroup = kVectors * kLanes;
 };
+
+// The three classes the scaled rows serve.
+enum class ScaledKind { kShrink, kGrow, kGrowWide };
 
 // ---- The converters of one layout and family.
 template <class Out, bool kHue, class Terms>
@@ -246,15 +270,17 @@ struct Converters {
                 phase, s, tables);
   }
 
-  // SCALE_GROW and SCALE_GROW_WIDE rows through short stack rows, as double_rows
-  // steps: a step converts the next kChunk samples (steps end with a chroma pair, so
-  // every sample takes the bias the plain walker gives it), growing wide makes them a
-  // half-position row s m s ... s, and the positions whose units (samples, or half
-  // positions growing wide) the step holds are placed from it. The last sample of a
-  // step waits in slot 0 for the next step's midpoint. Mid values average the two
-  // rows' values of each unit, and between values the previous row at the run's first
-  // position with row 0, as the plain walker forms them.
-  template <bool kWide>
+  // SCALE_GROW, SCALE_GROW_WIDE and SCALE_SHRINK rows through short stack rows, as
+  // double_rows steps: a step converts the next kChunk samples (steps end with a
+  // chroma pair, so every sample takes the bias the plain walker gives it; shrinking,
+  // each sample alone with the rounding bias, as the plain walker converts every
+  // sample it shows), growing wide makes them a half-position row s m s ... s, and
+  // the positions whose units (samples, or half positions growing wide) the step
+  // holds are placed from it. The last sample of a step waits in slot 0 for the next
+  // step's midpoint. Mid values average the two rows' values of each unit, and
+  // between values the previous row at the run's first position with row 0, as the
+  // plain walker forms them.
+  template <ScaledKind kKind>
   static void scaled_rows(const uint8_t* prev, uint8_t* between, uint8_t* row0, uint8_t* mid,
                           uint8_t* row1, int32_t d, const uint8_t* y0, const uint8_t* y1,
                           const uint8_t* u, const uint8_t* v, int32_t phase, int32_t s,
@@ -263,10 +289,16 @@ struct Converters {
     phase &= 1;
     const Out out(tables);
     const bool odd_end = ((phase + s) & 1) != 0;
-    UnitWalk walk = kWide ? UnitWalk::grow_wide(d, s, odd_end) : UnitWalk::grow(d, s, odd_end);
-    constexpr int32_t kSlots = kChunk + 2;  // the waiting sample, a step, a lone first sample
+    constexpr bool kWide = kKind == ScaledKind::kGrowWide;
+    constexpr bool kShrink = kKind == ScaledKind::kShrink;
+    UnitWalk walk = kShrink ? UnitWalk::shrink(d, s)
+                    : kWide ? UnitWalk::grow_wide(d, s, odd_end)
+                            : UnitWalk::grow(d, s, odd_end);
+    // The waiting sample, a step, a lone first sample; shrinking, a whole block past
+    // them (rounded_piece).
+    constexpr int32_t kSlots = kChunk + 2 + (kShrink ? Terms::kBlock : 0);
     constexpr int32_t kUnits = kWide ? 2 * kSlots : kSlots;
-    constexpr size_t kPad = 64;  // vector placement may load a whole window past the end
+    constexpr size_t kPad = 128;  // vector placement may load a whole window past the end
     alignas(64) uint8_t w0[kSlots * kB + kPad], w1[kSlots * kB + kPad];
     alignas(64) uint8_t h0[kWide ? kUnits * kB + kPad : 1], h1[kWide ? kUnits * kB + kPad : 1];
     alignas(64) uint8_t m[kUnits * kB + kPad], e[kOut * kB];
@@ -281,8 +313,13 @@ struct Converters {
       const int32_t part = (k0 + phase) & 1;
       const int32_t n = s - k0 < kChunk + part ? s - k0 : kChunk + part;
       const ptrdiff_t c = (k0 + phase) >> 1;
-      pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB,
-                u + c * kCB, v + c * kCB, part, n, tables);
+      if constexpr (kShrink) {
+        rounded_piece(out, w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB,
+                      y1 + k0 * kYB, u + c * kCB, v + c * kCB, part, tables);
+      } else {
+        pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB,
+                  y1 + k0 * kYB, u + c * kCB, v + c * kCB, part, n, tables);
+      }
       const int32_t total = slot + n;  // samples k0 - slot .. k0 + n - 1
       const uint8_t* t0 = w0;
       const uint8_t* t1 = w1;
@@ -342,19 +379,92 @@ struct Converters {
     }
   }
 
+  // Samples 0 .. n - 1 of a piece of a row into the short stack rows w0 (and w1),
+  // each alone with the rounding bias: whole blocks by the block converter, the
+  // samples after the last one as one more block read from a copy of them (w0 and w1
+  // have room for a whole block past sample n), and a lone first sample (part 1) by
+  // the plain SCALE_SHRINK converter with D = S, which shows every sample.
+  static void rounded_piece(const Out& out, uint8_t* w0, uint8_t* w1, int32_t n,
+                            const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                            const uint8_t* v, int32_t part, const ConvertTables& tables) noexcept {
+    constexpr int32_t kN = Terms::kBlock;
+    const Terms terms(tables);
+    auto block = [&](int32_t j, const uint8_t* by0, const uint8_t* by1, const uint8_t* bu,
+                     const uint8_t* bv) {
+      if (w1) {
+        convert_block<Out, Terms, kHue, true, true>(out, terms, w0 + j * kB, w1 + j * kB, by0,
+                                                    by1, bu, bv);
+      } else {
+        convert_block<Out, Terms, kHue, false, true>(out, terms, w0 + j * kB, nullptr, by0, by1,
+                                                     bu, bv);
+      }
+    };
+    int32_t j = 0;
+    if (part && n > 0) {
+      YuvRowKernels<Px, kHue, Src>::pair_shrink(w0, w1, 1, y0, y1, u, v, 1, 1, tables);
+      j = 1;
+    }
+    for (; j + kN <= n; j += kN) {
+      const ptrdiff_t c = (j + part) >> 1;
+      block(j, y0 + j * kYB, y1 + j * kYB, u + c * kCB, v + c * kCB);
+    }
+    const int32_t rest = n - j;
+    if (rest <= 0) return;
+    // The rest, at most kN - 1 samples, copied into a block of zeros: luma rows, and
+    // the chroma samples of both planes, or the interleaved row from its lower pointer
+    // (U and V keep their distance).
+    const ptrdiff_t c = (j + part) >> 1;
+    const size_t luma = static_cast<size_t>(rest) * kYB;
+    const size_t chroma = static_cast<size_t>((rest + 1) >> 1) * kCB;
+    alignas(64) uint8_t by0[kN * kYB] = {}, by1[kN * kYB] = {};
+    alignas(64) uint8_t bc0[kN / 2 * kCB] = {}, bc1[kN / 2 * kCB] = {};
+    std::memcpy(by0, y0 + j * kYB, luma);
+    if (w1) std::memcpy(by1, y1 + j * kYB, luma);
+    const uint8_t* cu = u + c * kCB;
+    const uint8_t* cv = v + c * kCB;
+    if constexpr (kCB == kYB) {  // two planes
+      std::memcpy(bc0, cu, chroma);
+      std::memcpy(bc1, cv, chroma);
+      block(j, by0, by1, bc0, bc1);
+    } else {  // one interleaved row: U and V one sample apart
+      const uint8_t* lower = cu < cv ? cu : cv;
+      std::memcpy(bc0, lower, chroma);
+      block(j, by0, by1, bc0 + (cu - lower), bc0 + (cv - lower));
+    }
+  }
+
+  // SCALE_SHRINK to below a third converts more samples than it shows: the plain
+  // converters convert only the shown ones.
+  static bool shrinks_far(int32_t d, int32_t s) noexcept { return int64_t{d} * 3 < s; }
+
+  static void pair_shrink(CK_YUV_PAIR_ARGS) noexcept {
+    if (shrinks_far(d, s)) {
+      YuvRowKernels<Px, kHue, Src>::pair_shrink(dst_row0, dst_row1, d, y_row0, y_row1, u_row,
+                                                v_row, phase, s, tables);
+      return;
+    }
+    scaled_rows<ScaledKind::kShrink>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0,
+                                     y_row1, u_row, v_row, phase, s, tables);
+  }
   static void pair_grow(CK_YUV_PAIR_ARGS) noexcept {
-    scaled_rows<false>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0, y_row1, u_row,
-                       v_row, phase, s, tables);
+    scaled_rows<ScaledKind::kGrow>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0, y_row1,
+                                   u_row, v_row, phase, s, tables);
   }
   static void pair_grow_wide(CK_YUV_PAIR_ARGS) noexcept {
-    scaled_rows<true>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0, y_row1, u_row,
-                      v_row, phase, s, tables);
+    scaled_rows<ScaledKind::kGrowWide>(nullptr, nullptr, dst_row0, nullptr, dst_row1, d, y_row0,
+                                       y_row1, u_row, v_row, phase, s, tables);
   }
-  template <bool kWide>
+  template <ScaledKind kKind>
   static void interp_scaled(CK_YUV_INTERP_ARGS) noexcept {
+    if (kKind == ScaledKind::kShrink && shrinks_far(d, s)) {
+      YuvRowKernels<Px, kHue, Src>::interp_shrink(prev_row, between_row, dst_row0, mid_row,
+                                                  dst_row1, d, y_row0, y_row1, u_row, v_row, phase,
+                                                  s, tables);
+      return;
+    }
     const bool lower = dst_row1 && mid_row;
     const bool upper = between_row && prev_row;
-    scaled_rows<kWide>(upper ? prev_row : nullptr, upper ? between_row : nullptr, dst_row0,
+    scaled_rows<kKind>(upper ? prev_row : nullptr, upper ? between_row : nullptr, dst_row0,
                        lower ? mid_row : nullptr, lower ? dst_row1 : nullptr, d, y_row0, y_row1,
                        u_row, v_row, phase, s, tables);
   }
@@ -371,8 +481,12 @@ struct Converters {
     pair[SCALE_GROW_WIDE] = &pair_grow_wide;
     interp[SCALE_COPY] = &interp_copy;
     interp[SCALE_DOUBLE] = &interp_double;
-    interp[SCALE_GROW] = &interp_scaled<false>;
-    interp[SCALE_GROW_WIDE] = &interp_scaled<true>;
+    interp[SCALE_GROW] = &interp_scaled<ScaledKind::kGrow>;
+    interp[SCALE_GROW_WIDE] = &interp_scaled<ScaledKind::kGrowWide>;
+    if constexpr (Terms::kShrinkPays) {
+      pair[SCALE_SHRINK] = &pair_shrink;
+      interp[SCALE_SHRINK] = &interp_scaled<ScaledKind::kShrink>;
+    }
   }
 };
 

@@ -39,9 +39,11 @@ inline __m256i clamp255(__m256i x) noexcept {
   return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 // The dither of a chroma pair, lanes in pixel order: row 0 high then low, row 1 low
-// then high.
+// then high. Row 2 stands for samples converted alone (SCALE_SHRINK): the rounding
+// bias, the mean of the two.
 template <int kRow>
 inline __m256i dither(int32_t high, int32_t low) noexcept {
+  if constexpr (kRow == 2) return _mm256_set1_epi32((high + low) / 2);
   return kRow == 0 ? _mm256_setr_epi32(high, low, high, low, high, low, high, low)
                    : _mm256_setr_epi32(low, high, low, high, low, high, low, high);
 }
@@ -66,9 +68,11 @@ inline __m256i clamp255_16(__m256i x) noexcept {
   return _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 // The dither of a chroma pair in 16-bit lanes (the two pixels of a pair are adjacent
-// slots, the first in the even one): row 0 high then low, row 1 low then high.
+// slots, the first in the even one): row 0 high then low, row 1 low then high, row 2
+// the rounding bias.
 template <int kRow>
 inline __m256i dither16(int32_t high, int32_t low) noexcept {
+  if constexpr (kRow == 2) return _mm256_set1_epi16(static_cast<int16_t>((high + low) / 2));
   const int32_t first = kRow == 0 ? high : low, second = kRow == 0 ? low : high;
   return _mm256_set1_epi32(
       static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
@@ -301,12 +305,16 @@ template <class Src>
 struct GatherTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 16;
+  // Gathered blocks cost about as much a sample as the plain converter, which
+  // converts only the samples a shrinking row shows.
+  static constexpr bool kShrinkPays = false;
   explicit GatherTerms(const ConvertTables& tables) noexcept : t(Src::colors(tables)) {}
   const typename Src::Tables& t;
 };
 
-// ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples.
-template <class Out, class Terms, bool kHue, bool kRow1>
+// ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples; with kRound
+// every pixel takes the rounding bias.
+template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                           const uint8_t* v) noexcept {
@@ -338,8 +346,8 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
              quantize<Src, kRow>(out, _mm256_add_epi32(l1, r1), _mm256_add_epi32(l1, g1),
                                  _mm256_add_epi32(l1, b1)));
   };
-  row.template operator()<0>(dst0, y0);
-  if constexpr (kRow1) row.template operator()<1>(dst1, y1);
+  row.template operator()<kRound ? 2 : 0>(dst0, y0);
+  if constexpr (kRow1) row.template operator()<kRound ? 2 : 1>(dst1, y1);
 }
 
 // ---- The channel sums computed from the context's fixed-point form
@@ -348,6 +356,7 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
 struct FixedTerms {
   using Source = Planar8Source;
   static constexpr int32_t kBlock = 32;
+  static constexpr bool kShrinkPays = false;
   struct Term {
     __m128i shift;
     __m256i mul;
@@ -415,7 +424,7 @@ struct FixedTerms {
   Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
 
-template <class Out, class Terms, bool kHue, bool kRow1>
+template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
   requires std::is_same_v<Terms, FixedTerms>
 inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
@@ -423,10 +432,10 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
   Halves r, g, b;
   terms.template chroma<kHue>(u, v, r, g, b);
   const Halves l0 = terms.luma(y0);
-  out.template store16<0>(dst0, l0 + r, l0 + g, l0 + b);
+  out.template store16<kRound ? 2 : 0>(dst0, l0 + r, l0 + g, l0 + b);
   if constexpr (kRow1) {
     const Halves l1 = terms.luma(y1);
-    out.template store16<1>(dst1, l1 + r, l1 + g, l1 + b);
+    out.template store16<kRound ? 2 : 1>(dst1, l1 + r, l1 + g, l1 + b);
   }
 }
 

@@ -120,9 +120,11 @@ inline __m512i alternate(int32_t first, int32_t second) noexcept {
       static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
 }
 
-// The dither of a chroma pair: row 0 high then low, row 1 low then high.
+// The dither of a chroma pair: row 0 high then low, row 1 low then high. Row 2 stands
+// for samples converted alone (SCALE_SHRINK): the rounding bias, the mean of the two.
 template <int kRow>
 inline __m512i dither(int32_t high, int32_t low) noexcept {
+  if constexpr (kRow == 2) return alternate((high + low) / 2, (high + low) / 2);
   return kRow == 0 ? alternate(high, low) : alternate(low, high);
 }
 
@@ -280,6 +282,7 @@ template <class Src>
 struct PlaneTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
+  static constexpr bool kShrinkPays = true;
   explicit PlaneTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb.planes) {}
 
   // The chroma part of the sums: 32 samples each, repeated for the two pixels of
@@ -335,6 +338,7 @@ template <class Src>
 struct FixedTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
+  static constexpr bool kShrinkPays = true;
   struct Term {
     __m128i shift;
     __m512i mul;
@@ -389,17 +393,18 @@ struct FixedTerms {
   Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
 
-// ---- One block: 64 pixels of row 0 (and row 1) from 32 chroma samples.
-template <class Out, class Terms, bool kHue, bool kRow1>
+// ---- One block: 64 pixels of row 0 (and row 1) from 32 chroma samples; with kRound
+// every pixel takes the rounding bias.
+template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                           const uint8_t* v) noexcept {
   const Sums c = terms.template chroma<Out::kOrder, kHue>(u, v);
   const Wide l0 = terms.template luma<Out::kOrder>(y0);
-  out.template store<0>(dst0, Sums{l0 + c.r, l0 + c.g, l0 + c.b});
+  out.template store<kRound ? 2 : 0>(dst0, Sums{l0 + c.r, l0 + c.g, l0 + c.b});
   if constexpr (kRow1) {
     const Wide l1 = terms.template luma<Out::kOrder>(y1);
-    out.template store<1>(dst1, Sums{l1 + c.r, l1 + c.g, l1 + c.b});
+    out.template store<kRound ? 2 : 1>(dst1, Sums{l1 + c.r, l1 + c.g, l1 + c.b});
   }
 }
 
@@ -432,6 +437,7 @@ template <class Src>
 struct DeepTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
+  static constexpr bool kShrinkPays = true;
   explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
 
   // The chroma terms of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
@@ -528,8 +534,8 @@ struct Out30 {
 };
 
 // ---- One block of a 10-bit source: 64 pixels of row 0 (and row 1) from 32 chroma
-// samples.
-template <class Out, class Terms, bool kHue, bool kRow1>
+// samples; with kRound every pixel takes the rounding bias.
+template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 requires(Terms::Source::kFraction >
          0) inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0,
                                       uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
@@ -557,8 +563,8 @@ requires(Terms::Source::kFraction >
                                Sums{whole_steps<Out>(r), whole_steps<Out>(g), whole_steps<Out>(b)});
     }
   };
-  row.template operator()<0>(dst0, y0);
-  if constexpr (kRow1) row.template operator()<1>(dst1, y1);
+  row.template operator()<kRound ? 2 : 0>(dst0, y0);
+  if constexpr (kRow1) row.template operator()<kRound ? 2 : 1>(dst1, y1);
 }
 
 // ---- Whole-row steps on stored pixels (packed averages), for SCALE_DOUBLE and the
@@ -617,24 +623,27 @@ struct RowSteps {
   }
 
   // dst[j] = table[idx[j] - base], for j < n (idx never decreases), kPlace pixels a
-  // vector: where their units lie within kPlace pixels of the table, one permute of
-  // that window (32-bit lanes, or bytes: unit offsets narrowed to bytes, spread to
-  // each pixel's kB bytes); one pixel at a time elsewhere. The table has room for a
-  // whole window past its last unit.
+  // vector: where their units lie within a window of 128 bytes of the table (a
+  // shrinking walk skips units), one two-vector permute of that window (32-bit
+  // lanes, or bytes: unit offsets narrowed to bytes, spread to each pixel's kB
+  // bytes); one pixel at a time elsewhere. The table has room for a whole window
+  // past its last unit.
   static constexpr int64_t kPlace = 64 / kB;
+  static constexpr uint32_t kWindow = 128 / kB;  // units a window holds
   static void place(const Out& /*out*/, uint8_t* dst, const uint8_t* table, const uint32_t* idx,
                     int64_t n, uint32_t base) noexcept {
     int64_t j = 0;
     for (; j + kPlace <= n; j += kPlace) {
-      if (idx[j + kPlace - 1] - idx[j] >= kPlace) {
+      if (idx[j + kPlace - 1] - idx[j] >= kWindow) {
         for (int64_t i = j; i < j + kPlace; ++i) put_pixel(dst, table, idx, i, base);
         continue;
       }
       const __m512i first = _mm512_set1_epi32(static_cast<int>(idx[j]));
-      const __m512i window = load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB);
+      const uint8_t* w = table + static_cast<ptrdiff_t>(idx[j] - base) * kB;
+      const __m512i lo = load(w), hi = load(w + 64);
       if constexpr (kB == 4) {
         const __m512i rel = _mm512_sub_epi32(load(idx + j), first);
-        _mm512_storeu_si512(dst + j * kB, _mm512_permutexvar_epi32(rel, window));
+        _mm512_storeu_si512(dst + j * kB, _mm512_permutex2var_epi32(lo, rel, hi));
       } else {
         // Offsets of up to 64 units as bytes, in order.
         auto part = [&](int64_t q) {
@@ -648,7 +657,8 @@ struct RowSteps {
         const __m512i one = bytes;
         for (int i = 1; i < kB; ++i) bytes = _mm512_add_epi8(bytes, one);
         bytes = _mm512_add_epi8(bytes, load(kPlaceByte.data()));
-        _mm512_mask_storeu_epi8(dst + j * kB, first_bytes(kPlace * kB), permute(bytes, window));
+        _mm512_mask_storeu_epi8(dst + j * kB, first_bytes(kPlace * kB),
+                                _mm512_permutex2var_epi8(lo, bytes, hi));
       }
     }
     for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
