@@ -49,6 +49,33 @@ void build_color_planes(YuvRgbTables& rgb) noexcept {
   p.exact = exact;
 }
 
+// The byte planes of one component's hue terms; false when a term does not fit 16 bits.
+bool build_hue_terms(const ColorTable& direct, const ColorTable& cross, HueTerms& out) noexcept {
+  for (size_t i = 0; i < 256; ++i) {
+    if (direct[i] < INT16_MIN || direct[i] > INT16_MAX || cross[i] < INT16_MIN ||
+        cross[i] > INT16_MAX) {
+      return false;
+    }
+    const auto d = static_cast<uint16_t>(direct[i]), c = static_cast<uint16_t>(cross[i]);
+    out.direct_low[i] = static_cast<uint8_t>(d);
+    out.direct_high[i] = static_cast<uint8_t>(d >> 8);
+    out.cross_low[i] = static_cast<uint8_t>(c);
+    out.cross_high[i] = static_cast<uint8_t>(c >> 8);
+  }
+  return true;
+}
+
+// The byte forms of the YUV-to-YUV adjustment tables (see YuvAdjustTables).
+void build_adjust_bytes(YuvAdjustTables& yuv) noexcept {
+  for (size_t i = 0; i < 256; ++i) {
+    yuv.y_bytes[i] = static_cast<uint8_t>(yuv.y_adjusted[i]);
+    yuv.u_bytes[i] = static_cast<uint8_t>(yuv.u_adjusted[i]);
+    yuv.v_bytes[i] = static_cast<uint8_t>(yuv.v_adjusted[i]);
+  }
+  yuv.hue_planes = build_hue_terms(yuv.u_adjusted, yuv.u_from_v_hue, yuv.u_hue) &&
+                   build_hue_terms(yuv.v_adjusted, yuv.v_from_u_hue, yuv.v_hue);
+}
+
 // Every colour table of ctx from its stored settings and colour space.
 //
 // Luma: mid-grey of the range (half its luma steps above black) stays put when the
@@ -122,6 +149,7 @@ void build_color_tables(Context& ctx) noexcept {
   const bool any = (flags.brightness_active | flags.contrast_active | flags.saturation_active |
                     flags.hue_active) != 0;
   yuv.sample_map = !any ? 0 : hue ? 2 : 1;
+  build_adjust_bytes(yuv);
   ctx.color_tables_built = 1;
 }
 

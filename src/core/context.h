@@ -102,9 +102,20 @@ struct DeepYuvRgbTables {
   DeepColorTable b_from_v_hue;
 };
 
+// The two terms of one chroma component adjusted with hue, 16-bit values kept as byte
+// planes (value i = low[i] | high[i] << 8, signed), for kernels that look up 64
+// entries at once with byte permutes.
+struct HueTerms {
+  std::array<uint8_t, 256> direct_low, direct_high, cross_low, cross_high;
+};
+
 // YUV to YUV: Y' = y_adjusted[Y], U' = clip(u_adjusted[U] + u_from_v_hue[V]),
 // V' = clip(v_adjusted[V] + v_from_u_hue[U]). sample_map: 0 copies samples unchanged
-// (no adjustment active), 1 adjusts, 2 adjusts with the hue cross terms.
+// (no adjustment active), 1 adjusts, 2 adjusts with the hue cross terms. Built with
+// them, for the byte-table kernels: the same tables as bytes (y_bytes[Y] = Y'; without
+// hue u_bytes[U] = U' and v_bytes[V] = V'), and with hue each component's terms as
+// byte planes, hue_planes 1 when every term fits 16 bits (the sum of two such terms
+// then lies within the clip tables' range, so clamping it equals the clip).
 struct YuvAdjustTables {
   ColorTable y_adjusted;
   ColorTable u_adjusted;
@@ -112,6 +123,9 @@ struct YuvAdjustTables {
   ColorTable u_from_v_hue;
   ColorTable v_from_u_hue;
   int32_t sample_map;
+  std::array<uint8_t, 256> y_bytes, u_bytes, v_bytes;
+  HueTerms u_hue, v_hue;
+  int32_t hue_planes;
 };
 
 // The 8-bit palette: slot to colour (0x00BBGGRR, an empty slot reads as white), and the

@@ -107,8 +107,10 @@ inline bool one_block(ptrdiff_t pitch, int32_t length, int64_t rows) noexcept {
   return pitch == length && rows > 0 && rows * length <= INT32_MAX;
 }
 
+// Luma rows of the row pairs `pairs`: moved as they are for SampleCopy, else through
+// the context's luma byte table.
 template <class Map>
-void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32_t w,
+void luma_rows(const YuvAdjustTables& tables, const SourcePlanes& s, const DestPlanes& d, int32_t w,
                PairSpan pairs) noexcept {
   if constexpr (Map::kIdentity) {
     const int64_t first = 2 * pairs.first, rows = 2 * (pairs.end - pairs.first);
@@ -120,10 +122,6 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
       return;
     }
   }
-  std::array<uint8_t, 256> table{};
-  if constexpr (!Map::kIdentity) {
-    for (int32_t x = 0; x < 256; ++x) table[x] = map.luma(static_cast<uint8_t>(x));
-  }
   const MapRow fast = yuv_row_kernels().map;
   for (int64_t r = 2 * pairs.first; r < 2 * pairs.end; ++r) {
     const uint8_t* in = s.y + r * s.y_pitch;
@@ -131,27 +129,9 @@ void luma_rows(const Map& map, const SourcePlanes& s, const DestPlanes& d, int32
     if constexpr (Map::kIdentity) {
       std::memmove(out, in, static_cast<size_t>(w));
     } else {
-      (disjoint(in, w, out, w) ? fast : &map_row)(table.data(), in, out, w);
+      (disjoint(in, w, out, w) ? fast : &map_row)(tables.y_bytes.data(), in, out, w);
     }
   }
-}
-
-// The byte planes of one component's hue terms; false when a term does not fit 16 bits
-// (the sum of two such terms still lies within the clip tables' range, so clamping
-// it equals the clip).
-inline bool hue_terms(const ColorTable& direct, const ColorTable& cross, HueTerms& out) noexcept {
-  for (size_t i = 0; i < 256; ++i) {
-    if (direct[i] < INT16_MIN || direct[i] > INT16_MAX || cross[i] < INT16_MIN ||
-        cross[i] > INT16_MAX) {
-      return false;
-    }
-    const auto d = static_cast<uint16_t>(direct[i]), c = static_cast<uint16_t>(cross[i]);
-    out.direct_low[i] = static_cast<uint8_t>(d);
-    out.direct_high[i] = static_cast<uint8_t>(d >> 8);
-    out.cross_low[i] = static_cast<uint8_t>(c);
-    out.cross_high[i] = static_cast<uint8_t>(c >> 8);
-  }
-  return true;
 }
 
 // Whether a chroma row pair can be mapped plane after plane: the sample-by-sample
@@ -173,7 +153,7 @@ template <class Map, int kSite>
 void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const DestPlanes& d,
                   int32_t w, int32_t h, PairSpan pairs) noexcept {
   const Map map(tables);
-  luma_rows(map, s, d, w, pairs);
+  luma_rows<Map>(tables, s, d, w, pairs);
   const int32_t n = w / 2, m = h / 2;
   if constexpr (Map::kIdentity && kSite == 0) {
     const int64_t rows = pairs.end - pairs.first, bytes = rows * n;
@@ -191,25 +171,14 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
       return;
     }
   }
-  // Separable maps at whole-sample siting: each chroma plane through its own byte
-  // table, U at position c from U alone (V likewise).
-  std::array<uint8_t, 256> u_table{}, v_table{};
-  if constexpr (!Map::kIdentity && Map::kSeparable) {
-    for (int32_t x = 0; x < 256; ++x) {
-      u_table[x] = map.chroma(static_cast<uint8_t>(x), 0).u;
-      v_table[x] = map.chroma(0, static_cast<uint8_t>(x)).v;
-    }
-  }
-  // With hue at whole-sample siting, where the level has hue rows: each component from
-  // its direct and cross terms, when every term fits 16 bits.
+  // Separable maps at whole-sample siting: each chroma plane through the context's
+  // byte table, U at position c from U alone (V likewise). With hue at whole-sample
+  // siting, where the level has hue rows: each component from the byte planes of its
+  // direct and cross terms, when every term fits 16 bits.
   const MapRow fast = yuv_row_kernels().map;
   const HueRow fast_hue = yuv_row_kernels().hue;
-  HueTerms u_terms{}, v_terms{};
   bool terms = false;
-  if constexpr (Map::kHueTerms && kSite == 0) {
-    terms = fast_hue != nullptr && hue_terms(map.t->u_adjusted, map.t->u_from_v_hue, u_terms) &&
-            hue_terms(map.t->v_adjusted, map.t->v_from_u_hue, v_terms);
-  }
+  if constexpr (Map::kHueTerms && kSite == 0) terms = fast_hue != nullptr && tables.hue_planes;
   for (int64_t r = pairs.first; r < pairs.end; ++r) {
     const uint8_t* u0 = s.u + r * s.u_pitch;
     const uint8_t* v0 = s.v + r * s.v_pitch;
@@ -219,11 +188,11 @@ void planar_frame(const YuvAdjustTables& tables, const SourcePlanes& s, const De
       std::memmove(du, u0, static_cast<size_t>(n));
       std::memmove(dv, v0, static_cast<size_t>(n));
     } else if (Map::kSeparable && kSite == 0 && rows_apart(u0, v0, du, dv, n)) {
-      fast(u_table.data(), u0, du, n);
-      fast(v_table.data(), v0, dv, n);
+      fast(tables.u_bytes.data(), u0, du, n);
+      fast(tables.v_bytes.data(), v0, dv, n);
     } else if (terms && rows_apart(u0, v0, du, dv, n)) {
-      fast_hue(u_terms, u0, v0, du, n);
-      fast_hue(v_terms, v0, u0, dv, n);
+      fast_hue(tables.u_hue, u0, v0, du, n);
+      fast_hue(tables.v_hue, v0, u0, dv, n);
     } else {
       const bool below = (kSite & 2) != 0 && r + 1 < m;
       const uint8_t* u1 = below ? u0 + s.u_pitch : u0;
@@ -298,7 +267,7 @@ int32_t convert_yuv420_to_yv12(const ConvertTables& tables, const SurfaceWindow&
 
 // The source chroma plane follows the luma plane (base + height x pitch) and has the
 // same pitch; chroma position c of a row is the byte pair 2c (U), 2c + 1 (V).
-int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindow& dst,
+int32_t convert_nv12_to_i420(const ConvertTables& tables, const SurfaceWindow& dst,
                              const SurfaceWindow& src, RowBand band) noexcept {
   if (dst.base == nullptr || src.base == nullptr) return -1;
   Aligned a{};
@@ -314,7 +283,7 @@ int32_t convert_nv12_to_i420(const ConvertTables& /*tables*/, const SurfaceWindo
   const SourcePlanes s{base + a.ys * q + a.xs, chroma + (a.ys / 2) * q + a.xs, nullptr, q, q, 0};
   const DestPlanes d = dest_planes(dst, LAYOUT_I420, a);
   const PairSpan pairs = band_pairs(band, a.h);
-  luma_rows(SampleCopy{}, s, d, a.w, pairs);
+  luma_rows<SampleCopy>(tables.yuv_adjust, s, d, a.w, pairs);
   const int32_t n = a.w / 2;
   // Chroma rows that overlap (a pitch below the row; with two rows the U row can run
   // into the V row) keep the plain order of writes, U and V sample by sample.

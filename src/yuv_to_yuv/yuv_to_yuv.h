@@ -96,15 +96,9 @@ void split_uv_row(const uint8_t* uv, uint8_t* u, uint8_t* v, int32_t n) noexcept
 using MapRow = void (*)(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 void map_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n) noexcept;
 
-// The two terms of one chroma component adjusted with hue, 16-bit values kept as byte
-// planes (value i = low[i] | high[i] << 8, signed): out[c] = clip(direct[a[c]] +
-// cross[b[c]]) to 0..255, c = 0..n - 1, each sample read before its output is written.
-struct HueTerms {
-  alignas(64) uint8_t direct_low[256];
-  alignas(64) uint8_t direct_high[256];
-  alignas(64) uint8_t cross_low[256];
-  alignas(64) uint8_t cross_high[256];
-};
+// One chroma component adjusted with hue from the byte planes of its two terms
+// (core/context.h): out[c] = clip(direct[a[c]] + cross[b[c]]) to 0..255,
+// c = 0..n - 1, each sample read before its output is written.
 using HueRow = void (*)(const HueTerms& t, const uint8_t* a, const uint8_t* b, uint8_t* out,
                         int32_t n) noexcept;
 

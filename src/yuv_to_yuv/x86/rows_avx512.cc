@@ -156,8 +156,8 @@ void lookup_row(const uint8_t* table, const uint8_t* in, uint8_t* out, int32_t n
 // 0..255.
 void hue_lookup_row(const HueTerms& t, const uint8_t* a, const uint8_t* b, uint8_t* out,
                     int32_t n) noexcept {
-  const ByteTable direct_low(t.direct_low), direct_high(t.direct_high);
-  const ByteTable cross_low(t.cross_low), cross_high(t.cross_high);
+  const ByteTable direct_low(t.direct_low.data()), direct_high(t.direct_high.data());
+  const ByteTable cross_low(t.cross_low.data()), cross_high(t.cross_high.data());
   for (ptrdiff_t c = 0; c < n; c += 64) {
     const __mmask64 m = first(static_cast<int32_t>(n - c));
     const __m512i x = _mm512_maskz_loadu_epi8(m, a + c), y = _mm512_maskz_loadu_epi8(m, b + c);
