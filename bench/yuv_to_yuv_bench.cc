@@ -1,6 +1,6 @@
 // YUV to YUV on a 1080p frame, in nanoseconds per destination pixel: the planar
 // copies (plain and adjusted) beside a memory copy of the same frame, NV12 to I420, and packed 4:2:2
-// output through the accelerated rows and through the plain loop.
+// output, plain and adjusted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "chromakit.h"
-#include "core/tables.h"
 
 namespace {
 
@@ -70,12 +69,13 @@ void BM_I420ToI420Adjusted_1080p(benchmark::State& state) {
 void BM_I420ToYv12_1080p(benchmark::State& state) { run(state, i420_to_yv12, 1); }
 void BM_Nv12ToI420_1080p(benchmark::State& state) { run(state, nv12_to_i420, 1); }
 
-// The argument is the feature flag: 1 takes the accelerated rows, 0 the plain loop.
+// Packed rows of the level in use (--ck_level=plain for the portable rows); with
+// brightness, contrast and saturation (argument 1) through the adjustment tables.
 void packed(benchmark::State& state, WindowConverterFn convert) {
-  const int32_t saved = ck::cpu_feature_flag;
-  ck::cpu_feature_flag = static_cast<int32_t>(state.range(0));
+  const bool adjusted = state.range(0) != 0;
+  if (adjusted) SetColorAdjustments(0.2f, 0.1f, 0.3f, 0.0f);
   run(state, convert, 2);
-  ck::cpu_feature_flag = saved;
+  SetColorAdjustments(0, 0, 0, 0);
 }
 void BM_I420ToYuy2_1080p(benchmark::State& state) { packed(state, i420_to_yuy2); }
 void BM_I420ToUyvy_1080p(benchmark::State& state) { packed(state, i420_to_uyvy); }
@@ -85,9 +85,9 @@ BENCHMARK(BM_I420ToI420_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_I420ToI420Adjusted_1080p)->ArgName("hue")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_I420ToYv12_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nv12ToI420_1080p)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_I420ToYuy2_1080p)->ArgName("accelerated")->Arg(1)->Arg(0)
+BENCHMARK(BM_I420ToYuy2_1080p)->ArgName("adjusted")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_I420ToUyvy_1080p)->ArgName("accelerated")->Arg(1)->Arg(0)
+BENCHMARK(BM_I420ToUyvy_1080p)->ArgName("adjusted")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

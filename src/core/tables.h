@@ -39,8 +39,9 @@ inline constexpr const int32_t* cr_from_r_minus_y =
 inline constexpr const int32_t* cb_from_b_minus_y =
     &default_context_storage.tables.rgb_yuv.cb_storage[kRgbYuvDifferenceRange];
 
-// Bit 0 of the processor feature word (multimedia instructions, MMX on x86): the
-// accelerated packed 4:2:2 rows are used only when it is set.
+// Bit 0 of the processor feature word (multimedia instructions, MMX on x86), as probed
+// at set-up. Kernels, the packed 4:2:2 rows included, are chosen by the vector level
+// of core/cpu.h, whose portable level runs on any processor.
 extern int32_t cpu_feature_flag;
 
 // How the default context's RGB-to-YUV conversions form chroma.

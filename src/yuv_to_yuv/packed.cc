@@ -86,7 +86,7 @@ constexpr RowsByMap rows_by_map{&mapped_row<Order, SampleCopy>,
                                 &mapped_row<Order, SampleAdjust<true>>};
 
 // The plain rows of each byte order by sample map, and the slot of its accelerated
-// row, which replaces the copying one when the processor allows.
+// row in the level's table, which replaces the copying one.
 struct PackedRows {
   RowsByMap plain;
   PackedRow YuvRowKernels::*accelerated;
@@ -133,7 +133,7 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
 
   const YuvAdjustTables& adjust = tables.yuv_adjust;
   const SampleMapIndex map = sample_map_of(adjust);
-  const bool accelerated = map == kMapCopy && cpu_feature_flag != 0;
+  const bool accelerated = map == kMapCopy;
   const MappedRow row = rows.plain[map];
   const PackedRow fast = yuv_row_kernels().*rows.accelerated;
   const BandRows rows_of_band = band_rows(band, h);

@@ -1,8 +1,8 @@
 // Every converter against the reference model on random geometry: sizes from 1,
 // odd and even origins on both sides, odd heights, slack in every pitch, different U
 // and V pitches, bottom-up packed destinations, doubled or mismatched rectangles;
-// under neutral settings, adjustments without hue and with hue; packed outputs with
-// the accelerated rows on and off; wide rows again at every vector level. CK_TEST_SEED
+// under neutral settings, adjustments without hue and with hue; packed outputs at
+// the plain and the probed level; wide rows again at every vector level. CK_TEST_SEED
 // replays one seed.
 #include <gtest/gtest.h>
 
@@ -93,12 +93,10 @@ class ConverterVsModel
  protected:
   void TearDown() override {
     set_color_adjustments(0, 0, 0, 0);
-    cpu_feature_flag = saved_flag_;
   }
-  int32_t saved_flag_ = cpu_feature_flag;
 
   // Converts `runs` random requests (seeds from base_seed()) and compares each with the
-  // model; packed outputs once through the accelerated rows and once through the plain.
+  // model; packed outputs once at the plain level and once at the probed one.
   void check_runs(int32_t runs, int32_t max_width) {
     const ConverterCase& conv = std::get<0>(GetParam());
     int32_t converted = 0;
@@ -129,11 +127,12 @@ class ConverterVsModel
     std::vector<uint8_t> expected = out.bytes;
     const int32_t want = model::convert(conv.rule, conv.dst, out.window_in(expected), pic.src);
     converted += want == 0 && expected != out.bytes;
-    const std::vector<int32_t> flags =
-        is_packed(conv.dst) ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{saved_flag_};
-    for (const int32_t flag : flags) {
-      SCOPED_TRACE(::testing::Message() << "cpu_feature_flag " << flag);
-      cpu_feature_flag = flag;
+    const std::vector<uint32_t> levels =
+        is_packed(conv.dst) ? std::vector<uint32_t>{CPU_PLAIN, probed_cpu_level()}
+                            : std::vector<uint32_t>{probed_cpu_level()};
+    for (const uint32_t level : levels) {
+      SCOPED_TRACE(::testing::Message() << "level " << ckmodel::level_name(level));
+      const ckmodel::ScopedLevel scope(level);
       std::vector<uint8_t> actual = out.bytes;
       ASSERT_EQ(call(conv, out.window_in(actual), pic.src), want);
       ASSERT_TRUE(same_bytes(expected, actual));
