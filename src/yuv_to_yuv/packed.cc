@@ -79,6 +79,33 @@ void packed_row_words(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint
   if (i < pairs) store_le32(dst + 4 * i, Order::pack(y[2 * i], y[2 * i + 1], u[i], v[i]));
 }
 
+// An adjusted row through the level's byte-table rows: runs of the row's samples
+// mapped into short stack rows (luma through the luma table; chroma through its
+// table, or with hue from the byte planes of its two terms), then packed by the
+// level's packed row. Gives the plain row's bytes where the destination row shares
+// no byte with the source rows (the caller checks).
+template <bool kHue>
+void staged_row(const YuvAdjustTables& t, const YuvRowKernels& k, PackedRow pack,
+                const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
+                int32_t width) noexcept {
+  constexpr int32_t kPairs = 256;
+  uint8_t ys[2 * kPairs], us[kPairs], vs[kPairs];
+  const int32_t pairs = width / 2;
+  for (int32_t p = 0; p < pairs; p += kPairs) {
+    const int32_t n = pairs - p < kPairs ? pairs - p : kPairs;
+    const ptrdiff_t at = p;
+    k.map(t.y_bytes.data(), y + 2 * at, ys, 2 * n);
+    if constexpr (kHue) {
+      k.hue(t.u_hue, u + at, v + at, us, n);
+      k.hue(t.v_hue, v + at, u + at, vs, n);
+    } else {
+      k.map(t.u_bytes.data(), u + at, us, n);
+      k.map(t.v_bytes.data(), v + at, vs, n);
+    }
+    pack(ys, us, vs, dst + 4 * at, 2 * n);
+  }
+}
+
 using RowsByMap = std::array<MappedRow, kSampleMapCount>;
 template <class Order>
 constexpr RowsByMap rows_by_map{&mapped_row<Order, SampleCopy>,
@@ -135,7 +162,19 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
   const SampleMapIndex map = sample_map_of(adjust);
   const bool accelerated = map == kMapCopy;
   const MappedRow row = rows.plain[map];
-  const PackedRow fast = yuv_row_kernels().*rows.accelerated;
+  const YuvRowKernels& kernels = yuv_row_kernels();
+  const PackedRow fast = kernels.*rows.accelerated;
+  // Adjusted rows are staged where the level has vector byte-table rows for the map;
+  // elsewhere the one-pass plain loop is faster.
+  auto staged = &staged_row<false>;
+  bool stage = false;
+  if (map == kMapAdjust) {
+    stage = kernels.map != &map_row;
+  } else if (map == kMapAdjustHue) {
+    stage = kernels.hue != nullptr && adjust.hue_planes != 0;
+    staged = &staged_row<true>;
+  }
+  const int64_t pairs = w / 2;
   const BandRows rows_of_band = band_rows(band, h);
   const int64_t end = rows_of_band.hi < h ? rows_of_band.hi : h;
   for (int64_t k = rows_of_band.lo; k < end; ++k) {
@@ -146,6 +185,10 @@ int32_t packed_convert(const ConvertTables& tables, const SurfaceWindow& dst,
     uint8_t* out_row = out + k * static_cast<ptrdiff_t>(dst.pitch);
     if (accelerated) {
       fast(y_row, u_row, v_row, out_row, w);
+    } else if (stage && disjoint(out_row, 4 * pairs, y_row, 2 * pairs) &&
+               disjoint(out_row, 4 * pairs, u_row, pairs) &&
+               disjoint(out_row, 4 * pairs, v_row, pairs)) {
+      staged(adjust, kernels, fast, y_row, u_row, v_row, out_row, w);
     } else {
       row(adjust, y_row, u_row, v_row, out_row, w);
     }

@@ -93,12 +93,6 @@ inline uint8_t resite(const uint8_t* a, const uint8_t* b, int32_t c, int32_t cn)
   }
 }
 
-// Whether n bytes at a and m bytes at b share no byte.
-inline bool disjoint(const uint8_t* a, int64_t n, const uint8_t* b, int64_t m) noexcept {
-  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-  return x + static_cast<uintptr_t>(n) <= y || y + static_cast<uintptr_t>(m) <= x;
-}
-
 // Rows of `length` bytes at `pitch` that leave no gap between them form one block
 // (copied or split in one call, as one long row) when the block fits a row length;
 // the callers also check that no block they read overlaps one they write, so the

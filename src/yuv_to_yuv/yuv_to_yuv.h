@@ -42,6 +42,12 @@ inline SurfaceWindow luma_window(const PlanarSource& p) noexcept {
 bool align_rect_pair(int32_t& dst_pos, int32_t& dst_size, int32_t& src_pos, int32_t& src_size,
                      int32_t factor) noexcept;
 
+// Whether n bytes at a and m bytes at b share no byte.
+inline bool disjoint(const uint8_t* a, int64_t n, const uint8_t* b, int64_t m) noexcept {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x + static_cast<uintptr_t>(n) <= y || y + static_cast<uintptr_t>(m) <= x;
+}
+
 // Every converter here converts only the rows of its band (core/band.h): row pairs
 // of the aligned destination rectangle for the planar outputs (so a band's chroma rows
 // are whole), destination rows for the packed outputs.

@@ -197,6 +197,40 @@ TEST(PlanarCopies, TightPitchesMatchTheModelWholeAndInBands) {
   }
 }
 
+// Adjusted packed rows, staged through the byte-table rows in runs where the level has
+// them: rows of several runs with a part-run end, odd rectangle widths and x origins,
+// bottom-up destinations, at every level and both byte orders, against the model.
+TEST(PackedRows, AdjustedLongRowsMatchTheModelAtEveryLevel) {
+  const ConverterCase* cases[] = {&kConverters[6], &kConverters[9]};
+  std::mt19937 rng(29);
+  for (const Settings& settings : kSettings) {
+    set_color_adjustments(settings.brightness, settings.contrast, settings.saturation,
+                          settings.hue);
+    for (const uint32_t level : ckmodel::available_levels()) {
+      const ckmodel::ScopedLevel scope(level);
+      for (const ConverterCase* conv : cases) {
+        const int32_t w = 500 + static_cast<int32_t>(rng() % 700), h = 3;
+        const int32_t x = static_cast<int32_t>(rng() % 3) * 2, dx = w - x - static_cast<int32_t>(rng() % 3);
+        const int32_t pitch = (2 * w + 3) / 4 * 4 * (rng() % 2 ? 1 : -1);
+        SCOPED_TRACE(::testing::Message() << settings.name << " " << ckmodel::level_name(level)
+                                          << " " << conv->name << " " << w << " wide at " << x
+                                          << ", " << dx << " long, pitch " << pitch);
+        SourcePicture pic(conv->src, w, h, (w + 3) / 4 * 4, (w + 1) / 2, (w + 1) / 2, rng);
+        pic.set_rect(x, 0, dx, h);
+        GuardedDest out(conv->dst, w, h, pitch, rng);
+        out.window.x = x;
+        out.window.dx = dx;
+        std::vector<uint8_t> expected = out.bytes;
+        ASSERT_EQ(model::convert(conv->rule, conv->dst, out.window_in(expected), pic.src), 0);
+        std::vector<uint8_t> actual = out.bytes;
+        ASSERT_EQ(call(*conv, out.window_in(actual), pic.src), 0);
+        ASSERT_TRUE(same_bytes(expected, actual));
+      }
+    }
+  }
+  set_color_adjustments(0, 0, 0, 0);
+}
+
 void PrintTo(const Settings& s, std::ostream* os) { *os << s.name; }
 
 std::string case_name(
