@@ -31,13 +31,12 @@ build-fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_frames fuzz_settings fuzz_filters
 
 # Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the thread test under ThreadSanitizer, and the fuzz corpus replayed plus a short run
-# of each harness.
-test: build build-asan build-tsan build-fuzz
+# and the thread test under ThreadSanitizer. The tests include the fuzz harnesses run
+# over their corpus and a fixed set of its mutations; `make fuzz` does the fuzzing.
+test: build build-asan build-tsan
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	build-tsan/tests/test_threads
-	JOBS=$(JOBS) CI_SECONDS=10 fuzz/run.sh build-fuzz ci
 
 # Each harness for FUZZ_SECONDS (default 300), two at a time; new inputs stay in
 # build-fuzz/corpus. `fuzz/run.sh build-fuzz merge` folds them into the seed corpus.

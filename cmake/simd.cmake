@@ -12,6 +12,15 @@ if(NOT CK_SIMD)
   add_compile_definitions(CK_PLAIN_ONLY=1)
 endif()
 
+# Sanitized and fuzzing builds compile the kernels at -O1 like the rest of their code:
+# that still inlines the intrinsic wrappers (the vector symbol tests check it there too)
+# and, with the sanitizers' checks, compiles in about two thirds of the -O2 time.
+if(CK_SANITIZERS OR CK_FUZZ)
+  set(ck_vector_opt -O1)
+else()
+  set(ck_vector_opt -O2)
+endif()
+
 set(CK_ISAS sse2 sse41 avx2 avx512)
 set(CK_ISA_FLAGS_sse2 -msse2)
 set(CK_ISA_FLAGS_sse41 -mssse3 -msse4.1)
@@ -32,7 +41,8 @@ function(ck_add_vector_objects sub)
         # Always optimised: unoptimised builds would emit standard-library helpers and
         # intrinsic wrappers as shared out-of-line copies, and the linker could then
         # keep a wide-instruction copy for plain code.
-        target_compile_options(ck_${sub}_${isa} PRIVATE ${CK_LIBRARY_FLAGS} ${CK_ISA_FLAGS_${isa}} -O2)
+        target_compile_options(ck_${sub}_${isa} PRIVATE ${CK_LIBRARY_FLAGS} ${CK_ISA_FLAGS_${isa}}
+          ${ck_vector_opt})
         list(APPEND libs ck_${sub}_${isa})
       endif()
     endforeach()

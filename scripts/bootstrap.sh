@@ -9,7 +9,7 @@ common=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-
 # videoconvert for the byte-order check, gst-inspect-1.0).
 gst=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-tools)
 case "${1:-test}" in
-  test) wanted=("${common[@]}" "${gst[@]}") ;;
+  test) wanted=("${common[@]}" "${gst[@]}" clang) ;;
   demo) wanted=("${common[@]}") ;;
   bench) wanted=("${common[@]}" libyuv-dev libswscale-dev) ;;
   fuzz) wanted=("${common[@]}" clang libclang-rt-14-dev) ;;

@@ -44,13 +44,21 @@ if without_pkgconfig cmake -S "$source" -B "$work/asked-gst" -DCK_BUILD_GST=ON "
 fi
 grep -q "libgstreamer1.0-dev" "$work/asked-gst.log" || { cat "$work/asked-gst.log"; fail "no message naming libgstreamer1.0-dev"; }
 
+clang=$(command -v clang || true)
+clangxx=$(command -v clang++ || true)
+[ -n "$clang" ] && [ -n "$clangxx" ] || fail "needs clang (scripts/bootstrap.sh test installs it)"
 for via in package subdirectory fetchcontent; do
   echo "-- CMake, $via"
   # FetchContent with no build type: the included library then compiles quickly, and it
-  # must build so. add_subdirectory in Debug with every optional package hidden: the
-  # library alone builds with nothing but a compiler.
+  # must build so; it is also the build with the plain kernels only (CK_SIMD=OFF), which
+  # compiles in half the time. add_subdirectory in Debug with every optional package
+  # hidden: the library alone, vector kernels included, builds with nothing but a
+  # compiler, and that compiler is clang, with chromakit's warnings as errors, so that
+  # the code stays clean for both compilers.
   opts=()
-  [ "$via" = subdirectory ] && opts=(-DCMAKE_BUILD_TYPE=Debug "${hide[@]}")
+  [ "$via" = subdirectory ] && opts=(-DCMAKE_BUILD_TYPE=Debug "${hide[@]}"
+    -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" -DCK_WERROR=ON)
+  [ "$via" = fetchcontent ] && opts=(-DCK_SIMD=OFF)
   without_pkgconfig cmake -S "$here" -B "$work/$via" -DCK_VIA="$via" -DCK_SOURCE="$source" \
     -DCMAKE_PREFIX_PATH="$work/prefix" "${opts[@]}" >"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: configure failed"; }
   cmake --build "$work/$via" -j 2 >>"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: build failed"; }
