@@ -72,11 +72,14 @@ std::vector<TestContext> fixed_point_contexts(Rng& rng) {
 
 // Source lengths S (SCALE_COPY: D) worth checking: every length to `every` (300, or
 // 140 for a second form of the same converters: past two blocks of 64 and four of 32
-// with every end), then long rows and lengths around the converters' internal steps.
+// with every end), then long rows and lengths around the converters' internal steps
+// (a last step of 256 samples shortened to leave a block for the rest).
 std::vector<int32_t> lengths(int32_t every) {
   std::vector<int32_t> n;
   for (int32_t w = 1; w <= every; ++w) n.push_back(w);
-  for (int32_t w : {383, 384, 385, 511, 512, 513, 1920, 4093}) n.push_back(w);
+  for (int32_t w : {258, 277, 321, 322, 323, 383, 384, 385, 511, 512, 513, 1920, 4093}) {
+    if (w > every) n.push_back(w);
+  }
   return n;
 }
 

@@ -60,21 +60,25 @@ class UnitWalk {
 
   // The units of the next n positions into idx[0 .. n - 1], kGroup at a time from
   // one base (so the vectors of a group do not wait for each other); idx has room
-  // for kGroup - 1 more.
+  // for kGroup - 1 more. Groups wholly before the tail skip the tail's rule.
   void fill(uint32_t* idx, int32_t n) noexcept {
+    const Lanes last = Lanes{} + last_, tail_lo = Lanes{} + tail_lo_;
     for (int32_t i = 0; i < n; i += kGroup) {
+      const bool in_main = pos_ + static_cast<uint32_t>(kGroup) <= main_;
       for (int32_t v = 0; v < kVectors; ++v) {
         const Lanes r = r_ + dr_[v];
-        const Lanes q = q_ + dq_[v] - __builtin_convertvector(r >= range_v_, Lanes);
-        const Lanes pos = pos_ + static_cast<uint32_t>(kLanes * v);
-        const Lanes lo = __builtin_convertvector(pos >= main_, Lanes) & tail_lo_;
-        Lanes unit = q < lo ? lo : q;
-        unit = unit > last_ ? last_ : unit;
+        Lanes unit = q_ + dq_[v] - __builtin_convertvector(r >= range_, Lanes);
+        if (!in_main) {
+          const Lanes pos = kIota + (pos_ + static_cast<uint32_t>(kLanes * v));
+          const Lanes lo = __builtin_convertvector(pos >= main_, Lanes) & tail_lo;
+          unit = unit < lo ? lo : unit;
+        }
+        unit = unit > last ? last : unit;
         std::memcpy(idx + i + kLanes * v, &unit, sizeof unit);
       }
       r_ += dr_[kVectors];
-      const Lanes wrap = __builtin_convertvector(r_ >= range_v_, Lanes);
-      r_ -= range_v_ & wrap;
+      const Lanes wrap = __builtin_convertvector(r_ >= range_, Lanes);
+      r_ -= wrap & range_;
       q_ += dq_[kVectors] - wrap;
       pos_ += static_cast<uint32_t>(kGroup);
     }
@@ -86,11 +90,18 @@ class UnitWalk {
 
  private:
   using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
+  static constexpr Lanes kIota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  static_assert(kLanes == 16);
 
   // Lane i of the base holds position i: q_ and r_ are the quotient and remainder
-  // of i step + c. dq_[v] and dr_[v] are those of v kLanes steps.
+  // of i step + c. dq_[v] and dr_[v] are those of v kLanes steps. Everything else
+  // is one number for all lanes, so set-up writes two vectors only.
   UnitWalk(int32_t d, int64_t step, int64_t main, uint32_t last, uint32_t tail_lo,
-           int64_t c) noexcept {
+           int64_t c) noexcept
+      : range_(static_cast<uint32_t>(d)),
+        main_(static_cast<uint32_t>(main)),
+        last_(last),
+        tail_lo_(tail_lo) {
     // Quotient and remainder by d, stepped on without dividing again.
     struct Division {
       int64_t q, r;
@@ -105,30 +116,34 @@ class UnitWalk {
     };
     const Division one{step / d, step % d}, lanes{kLanes * step / d, kLanes * step % d};
     const int64_t c_q = c >= 0 ? c / d : -((d - 1 - c) / d);  // rounded down
-    Division at{c_q, c - c_q * d};
+    // Lane i: (c - c_q d) + i (step % d) is below 16 d < 2^35, so it, its quotient by
+    // d (at most 15, and as a double never rounded up to the next integer: the gap
+    // is at least 1/d, far above the rounding) and the remainder are exact in
+    // doubles. Formed in vectors: lanes stored one at a time and then loaded whole
+    // stall the load. (A negative c makes lane 0 wrap; a shrinking walk sets position
+    // 0 apart.)
+    using Reals = double __attribute__((vector_size(8 * kLanes)));
+    using Ints = int32_t __attribute__((vector_size(4 * kLanes)));
+    const Reals range = Reals{} + static_cast<double>(d);
+    const Reals t = __builtin_convertvector(kIota, Reals) * static_cast<double>(one.r) +
+                    static_cast<double>(c - c_q * d);
+    const Ints quotient = __builtin_convertvector(t / range, Ints);
+    const Reals rest = t - __builtin_convertvector(quotient, Reals) * range;
+    q_ = __builtin_convertvector(quotient, Lanes) + kIota * static_cast<uint32_t>(one.q) +
+         static_cast<uint32_t>(c_q);
+    r_ = __builtin_convertvector(__builtin_convertvector(rest, Ints), Lanes);
     Division vec{0, 0};
-    for (int32_t i = 0; i < kLanes; ++i) {
-      q_[i] = static_cast<uint32_t>(at.q);
-      r_[i] = static_cast<uint32_t>(at.r);
-      at.add(one, d);
-      pos_[i] = static_cast<uint32_t>(i);
-      range_v_[i] = static_cast<uint32_t>(d);
-      main_[i] = static_cast<uint32_t>(main);
-      last_[i] = last;
-      tail_lo_[i] = tail_lo;
-    }
     for (int32_t v = 0; v <= kVectors; ++v) {
-      for (int32_t i = 0; i < kLanes; ++i) {
-        dq_[v][i] = static_cast<uint32_t>(vec.q);
-        dr_[v][i] = static_cast<uint32_t>(vec.r);
-      }
+      dq_[v] = static_cast<uint32_t>(vec.q);
+      dr_[v] = static_cast<uint32_t>(vec.r);
       vec.add(lanes, d);
     }
   }
 
   static constexpr int32_t kVectors = 4;
-  Lanes q_, r_, pos_, range_v_, main_, last_, tail_lo_;
-  Lanes dq_[kVectors + 1], dr_[kVectors + 1];
+  Lanes q_, r_;
+  uint32_t pos_ = 0, range_, main_, last_, tail_lo_;
+  uint32_t dq_[kVectors + 1], dr_[kVectors + 1];
   bool first_ = false;  // position 0 of a shrinking walk is still to be filled
 
  public:
@@ -152,6 +167,16 @@ struct Converters {
   // Destination positions whose units SCALE_GROW and SCALE_GROW_WIDE form at a time.
   static constexpr int32_t kOut = 256;
 
+  // The length of the next step through the stack rows, of `left` samples still to
+  // convert, given the longest step `most` (whose parity ends the step with a chroma
+  // pair, so the next step starts on one): the rest when it fits, else `most`, one
+  // block shorter when that would leave less than a block, so that the last step
+  // ends in whole blocks.
+  static int32_t step_length(int32_t left, int32_t most) noexcept {
+    if (left <= most) return left;
+    return left - most < Terms::kBlock ? most - Terms::kBlock : most;
+  }
+
   template <bool kRow1>
   static int32_t blocks(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1, int32_t j,
                         int32_t d, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
@@ -163,6 +188,22 @@ struct Converters {
                                              y1 + j * kYB, u + c * kCB, v + c * kCB);
     }
     return j;
+  }
+  // The block that ends at pixel `end` (a pair start), after the whole blocks: it
+  // stores the pixels before the ones left again, with the same values. Kept out of
+  // line so that the block loop compiles as it does without it.
+  [[gnu::noinline]] static void last_block(uint8_t* dst0, uint8_t* dst1, int32_t end,
+                                           const uint8_t* y0, const uint8_t* y1,
+                                           const uint8_t* u, const uint8_t* v, int32_t phase,
+                                           const ConvertTables& tables) noexcept {
+    const Out out(tables);
+    const Terms terms(tables);
+    const int32_t j = end - Terms::kBlock;
+    if (dst1) {
+      blocks<true>(out, terms, dst0, dst1, j, end, y0, y1, u, v, phase);
+    } else {
+      blocks<false>(out, terms, dst0, nullptr, j, end, y0, y1, u, v, phase);
+    }
   }
 
   static void pair_copy(CK_YUV_PAIR_ARGS) noexcept {
@@ -178,10 +219,18 @@ struct Converters {
       j = 1;
     }
     // From here on pixel j is the first of a chroma pair, sample (j + phase) / 2.
+    const int32_t pairs_end = j + ((d - j) & ~1);
+    const bool whole_block = pairs_end - j >= Terms::kBlock;
     j = dst_row1 ? blocks<true>(out, terms, dst_row0, dst_row1, j, d, y_row0, y_row1, u_row, v_row,
                                 phase)
                  : blocks<false>(out, terms, dst_row0, nullptr, j, d, y_row0, y_row1, u_row, v_row,
                                  phase);
+    if (j < pairs_end && whole_block) {
+      // The pairs after the whole blocks, by one more block ending with them. A lone
+      // last sample stays plain: it is rounded rather than dithered.
+      last_block(dst_row0, dst_row1, pairs_end, y_row0, y_row1, u_row, v_row, phase, tables);
+      j = pairs_end;
+    }
     if (j < d) {
       const ptrdiff_t c = (j + phase) >> 1;
       plain(dst_row0 + j * kB, dst_row1 ? dst_row1 + j * kB : nullptr, d - j, y_row0 + j * kYB,
@@ -207,7 +256,7 @@ struct Converters {
     int32_t slot = 0;  // 1 when slot 0 holds the previous step's last sample
     for (int32_t k0 = 0; k0 < s;) {
       const int32_t part = (k0 + phase) & 1;
-      const int32_t n = s - k0 < kChunk - part ? s - k0 : kChunk - part;
+      const int32_t n = step_length(s - k0, kChunk - part);
       const ptrdiff_t c = (k0 + phase) >> 1;
       pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB,
                 u + c * kCB, v + c * kCB, part, n, tables);
@@ -311,7 +360,7 @@ struct Converters {
     for (int32_t k0 = 0; k0 < s && j0 + at < d;) {
       // A lone first sample and then whole blocks: kChunk + 1 samples.
       const int32_t part = (k0 + phase) & 1;
-      const int32_t n = s - k0 < kChunk + part ? s - k0 : kChunk + part;
+      const int32_t n = step_length(s - k0, kChunk + part);
       const ptrdiff_t c = (k0 + phase) >> 1;
       if constexpr (kShrink) {
         rounded_piece(out, w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB,
@@ -356,9 +405,18 @@ struct Converters {
         if (count > 0) {
           const ptrdiff_t o = static_cast<ptrdiff_t>(j0 + from) * kB;
           const uint32_t* units_at = idx + from;
-          Steps::place(out, row0 + o, t0, units_at, count, base);
-          if (row1) Steps::place(out, row1 + o, t1, units_at, count, base);
-          if (mid) Steps::place(out, mid + o, m, units_at, count, base);
+          uint8_t* dsts[3] = {row0 + o};
+          const uint8_t* tables_of[3] = {t0};
+          int32_t rows = 1;
+          if (row1) {
+            dsts[rows] = row1 + o;
+            tables_of[rows++] = t1;
+          }
+          if (mid) {
+            dsts[rows] = mid + o;
+            tables_of[rows++] = m;
+          }
+          Steps::place(out, rows, dsts, tables_of, units_at, count, base);
           if (between) {
             for (int32_t i = 0; i < count; ++i) {
               if (units_at[i] != run_unit) {

@@ -494,26 +494,34 @@ struct RowSteps {
     }
   }
 
-  // dst[j] = table[idx[j] - base], for j < n (idx never decreases): a whole vector
-  // where its eight units lie within eight pixels of the table, one pixel at a time
-  // elsewhere. The table has room for a window past its last unit.
-  static void place(const Out& /*out*/, uint8_t* dst, const uint8_t* table, const uint32_t* idx,
-                    int64_t n, uint32_t base) noexcept {
+  // dst[r][j] = table[r][idx[j] - base], for r < rows and j < n (idx never
+  // decreases): a whole vector where its eight units lie within eight pixels of the
+  // tables, the permute formed once for all rows; one pixel at a time elsewhere. The
+  // tables have room for a window past their last unit.
+  static void place(const Out& /*out*/, int32_t rows, uint8_t* const* dst,
+                    const uint8_t* const* table, const uint32_t* idx, int64_t n,
+                    uint32_t base) noexcept {
     int64_t j = 0;
     if constexpr (kB == 4) {
       for (; j + 8 <= n; j += 8) {
         if (idx[j + 7] - idx[j] >= 8) {
-          for (int64_t i = j; i < j + 8; ++i) put_pixel(dst, table, idx, i, base);
+          for (int32_t r = 0; r < rows; ++r) {
+            for (int64_t i = j; i < j + 8; ++i) put_pixel(dst[r], table[r], idx, i, base);
+          }
           continue;
         }
         const __m256i rel =
             _mm256_sub_epi32(load_units(idx + j), _mm256_set1_epi32(static_cast<int>(idx[j])));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j * kB),
-                            _mm256_permutevar8x32_epi32(
-                                load(table + static_cast<ptrdiff_t>(idx[j] - base) * kB), rel));
+        const ptrdiff_t at = static_cast<ptrdiff_t>(idx[j] - base) * kB;
+        for (int32_t r = 0; r < rows; ++r) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[r] + j * kB),
+                              _mm256_permutevar8x32_epi32(load(table[r] + at), rel));
+        }
       }
     }
-    for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int64_t i = j; i < n; ++i) put_pixel(dst[r], table[r], idx, i, base);
+    }
   }
   static void put_pixel(uint8_t* dst, const uint8_t* table, const uint32_t* idx, int64_t j,
                         uint32_t base) noexcept {

@@ -622,28 +622,34 @@ struct RowSteps {
     }
   }
 
-  // dst[j] = table[idx[j] - base], for j < n (idx never decreases), kPlace pixels a
-  // vector: where their units lie within a window of 128 bytes of the table (a
-  // shrinking walk skips units), one two-vector permute of that window (32-bit
-  // lanes, or bytes: unit offsets narrowed to bytes, spread to each pixel's kB
-  // bytes); one pixel at a time elsewhere. The table has room for a whole window
-  // past its last unit.
+  // dst[r][j] = table[r][idx[j] - base], for r < rows and j < n (idx never
+  // decreases), kPlace pixels a vector: where their units lie within a window of 128
+  // bytes of the tables (a shrinking walk skips units), one two-vector permute of
+  // each table's window (32-bit lanes, or bytes: unit offsets narrowed to bytes,
+  // spread to each pixel's kB bytes), the permute formed once for all rows; one pixel
+  // at a time elsewhere. The tables have room for a whole window past their last
+  // unit.
   static constexpr int64_t kPlace = 64 / kB;
   static constexpr uint32_t kWindow = 128 / kB;  // units a window holds
-  static void place(const Out& /*out*/, uint8_t* dst, const uint8_t* table, const uint32_t* idx,
-                    int64_t n, uint32_t base) noexcept {
+  static void place(const Out& /*out*/, int32_t rows, uint8_t* const* dst,
+                    const uint8_t* const* table, const uint32_t* idx, int64_t n,
+                    uint32_t base) noexcept {
     int64_t j = 0;
     for (; j + kPlace <= n; j += kPlace) {
       if (idx[j + kPlace - 1] - idx[j] >= kWindow) {
-        for (int64_t i = j; i < j + kPlace; ++i) put_pixel(dst, table, idx, i, base);
+        for (int32_t r = 0; r < rows; ++r) {
+          for (int64_t i = j; i < j + kPlace; ++i) put_pixel(dst[r], table[r], idx, i, base);
+        }
         continue;
       }
       const __m512i first = _mm512_set1_epi32(static_cast<int>(idx[j]));
-      const uint8_t* w = table + static_cast<ptrdiff_t>(idx[j] - base) * kB;
-      const __m512i lo = load(w), hi = load(w + 64);
+      const ptrdiff_t at = static_cast<ptrdiff_t>(idx[j] - base) * kB;
       if constexpr (kB == 4) {
         const __m512i rel = _mm512_sub_epi32(load(idx + j), first);
-        _mm512_storeu_si512(dst + j * kB, _mm512_permutex2var_epi32(lo, rel, hi));
+        for (int32_t r = 0; r < rows; ++r) {
+          const uint8_t* w = table[r] + at;
+          _mm512_storeu_si512(dst[r] + j * kB, _mm512_permutex2var_epi32(load(w), rel, load(w + 64)));
+        }
       } else {
         // Offsets of up to 64 units as bytes, in order.
         auto part = [&](int64_t q) {
@@ -657,11 +663,16 @@ struct RowSteps {
         const __m512i one = bytes;
         for (int i = 1; i < kB; ++i) bytes = _mm512_add_epi8(bytes, one);
         bytes = _mm512_add_epi8(bytes, load(kPlaceByte.data()));
-        _mm512_mask_storeu_epi8(dst + j * kB, first_bytes(kPlace * kB),
-                                _mm512_permutex2var_epi8(lo, bytes, hi));
+        for (int32_t r = 0; r < rows; ++r) {
+          const uint8_t* w = table[r] + at;
+          _mm512_mask_storeu_epi8(dst[r] + j * kB, first_bytes(kPlace * kB),
+                                  _mm512_permutex2var_epi8(load(w), bytes, load(w + 64)));
+        }
       }
     }
-    for (; j < n; ++j) put_pixel(dst, table, idx, j, base);
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int64_t i = j; i < n; ++i) put_pixel(dst[r], table[r], idx, i, base);
+    }
   }
   // Byte t of a placed vector: pixel t / kB, byte t % kB of it.
   static constexpr Order kPlaceSpread = make_order([](int t) { return t / kB; });
