@@ -16,8 +16,9 @@
 // Standard headers and yuv_to_rgb/kernels.h must already be included: this file
 // includes nothing.
 //
-// SCALE_COPY: a lone first pixel and the pixels after the last whole block go to the
-// plain converter. SCALE_DOUBLE: see double_rows.
+// SCALE_COPY: the pairs after the last whole block are one more block ending with
+// them (see last_block); a lone first or last pixel, and rows shorter than a block, go
+// to the plain converter. SCALE_DOUBLE: see double_rows.
 
 // ---- The units the positions of a scaled row show, kLanes positions at a time.
 // The walks of positions.h step an error accumulator one position at a time; the
