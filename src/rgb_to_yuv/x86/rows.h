@@ -207,6 +207,7 @@ inline V clamp(V v, V lo, V hi) noexcept {
 // weight is one rounding multiply-high, plus the correction at white when kWhiteFix.
 template <bool kWhiteFix>
 struct WholeSteps {
+  static constexpr bool kModeAtRunTime = false;
   V16 weight[3], white_fix[3], white;
   V16 luma_mul, luma_add;
   V16 mul[2], add[2], lo[2], hi[2];  // Cb, Cr
@@ -267,6 +268,7 @@ struct ExactTerm {
   }
 };
 struct ExactSteps {
+  static constexpr bool kModeAtRunTime = true;
   ExactTerm weight[3], luma_term, chroma_term[2];
   V32 white_fix[3], white;
   int32_t shift;  // of each channel, into the steps of the weighted sum
@@ -332,23 +334,27 @@ template <class Lay, class Math>
 }
 
 // The chroma index of each block from the sums of its pixels' differences: the sum of
-// two adjacent 16-bit lanes, divided by 2^kShift rounding down or toward zero.
-template <int32_t kShift, ChromaRounding kRound>
-[[gnu::always_inline]] inline void block_index(const V16 sums[2], V32 blocks[2]) noexcept {
+// two adjacent 16-bit lanes, divided by 2^shift rounding down or toward zero.
+template <ChromaRounding kRound>
+[[gnu::always_inline]] inline void block_index(const V16 sums[2], V32 blocks[2],
+                                               int32_t shift) noexcept {
 #pragma GCC unroll 2
   for (int32_t h = 0; h < 2; ++h) {
     V32 s = Isa::pair_sum(sums[h]);
-    if constexpr (kRound == ChromaRounding::kTruncate) s += (s >> 31) & ((1 << kShift) - 1);
-    blocks[h] = s >> kShift;
+    if constexpr (kRound == ChromaRounding::kTruncate) s += (s >> 31) & ((1 << shift) - 1);
+    blocks[h] = s >> shift;
   }
 }
 
 // Converts whole vectors of a row pair from pixel 0 and returns how many pixels that was.
+// The chroma mode is kMode, or run_mode where Math takes it at run time (one body for
+// all three modes: its arithmetic outweighs the choice, and it saves instances).
 template <class Lay, ChromaMode kMode, ChromaRounding kRound, class Math>
 int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* alpha0,
              uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
-             const RgbYuvTables& t) noexcept {
-  constexpr int32_t kShift = kMode == CHROMA_AVERAGE_2X2 ? 2 : 1;
+             const RgbYuvTables& t, ChromaMode run_mode) noexcept {
+  const ChromaMode mode = Math::kModeAtRunTime ? run_mode : kMode;
+  const int32_t shift = mode == CHROMA_AVERAGE_2X2 ? 2 : 1;
   const Math k(t);
   int32_t i = 0;
   for (; i + kVec <= width; i += kVec) {
@@ -361,10 +367,10 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
     V16 sr[2], sb[2];
 #pragma GCC unroll 2
     for (int32_t h = 0; h < 2; ++h) {
-      if constexpr (kMode == CHROMA_TOP_ROW) {
+      if (mode == CHROMA_TOP_ROW) {
         sr[h] = d0.r[h];
         sb[h] = d0.b[h];
-      } else if constexpr (kMode == CHROMA_BOTTOM_ROW) {
+      } else if (mode == CHROMA_BOTTOM_ROW) {
         sr[h] = d1.r[h];
         sb[h] = d1.b[h];
       } else {
@@ -373,8 +379,8 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
       }
     }
     V32 ib[2], ir[2];
-    block_index<kShift, kRound>(sb, ib);
-    block_index<kShift, kRound>(sr, ir);
+    block_index<kRound>(sb, ib, shift);
+    block_index<kRound>(sr, ir, shift);
     store_chroma(Isa::pack_u8(k.chroma(ib, 0), k.chroma(ir, 1)), cb + at / 2, cr + at / 2);
   }
   return i;
@@ -385,8 +391,9 @@ int32_t vector_part(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, ui
                     uint8_t* alpha1, const uint8_t* src0, const uint8_t* src1, int32_t width,
                     const RgbYuvTables& t) noexcept {
   auto run = [&]<class Math>() {
-    return rows<Lay, kMode, kRound, Math>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
-                                          width, t);
+    constexpr ChromaMode kBody = Math::kModeAtRunTime ? CHROMA_AVERAGE_2X2 : kMode;
+    return rows<Lay, kBody, kRound, Math>(luma0, luma1, cb, cr, alpha0, alpha1, src0, src1,
+                                          width, t, kMode);
   };
   // The 16-bit whole-step forms where the tables have them (the default colour space);
   // the exact 32-bit forms for the others where the level has them; the plain row pair
