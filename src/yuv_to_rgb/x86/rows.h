@@ -1,20 +1,21 @@
-// The vector YUV-to-RGB converters of every scale class, written once
-// over a level's block converter and row steps and included by each level's file
-// inside its own namespace (ck::avx2, ck::avx512), so every level gets its own copy.
-// The including file first defines the output policies Out32<Px, swap>, Out24,
-// Out16<Px, green bits>, OutPalette and Out30 (AR30, from 10-bit samples) (each with
-// Px, kBytes and a constructor from the tables), one or more term sources (each with
-// kBlock, the pixels of a row per block, Source, the source policy of sources.h whose
-// samples it reads, kShrinkPays, whether converting every sample of a shrinking row
-// in blocks beats the plain converter, which converts only the shown samples, and a
-// constructor from the tables: where the channel sums come from),
+// The vector YUV-to-RGB converters of every scale class, written once over a level's
+// block converter and row steps and included by each level's file inside its own
+// namespace (ck::avx2, ck::avx512), so every level gets its own copy. The including
+// file first defines the output policies Out32<Px, swap>, Out24, Out16<Px, green
+// bits>, OutPalette and Out30 (AR30, from 10-bit samples) (each with Px, kBytes and a
+// constructor from the tables), one or more term sources (each with kBlock, the pixels
+// of a row per block, Source, the source policy of sources.h whose samples it reads,
+// and a constructor from the tables: where the channel sums come from),
 // convert_block<Out, Terms, kHue, kRow1, kRound>(out, terms, dst0, dst1, y0, y1, u, v)
 // for a block starting at the first sample of a chroma pair (kRound: every pixel with
-// the rounding bias instead of the pair's dither), and RowSteps<Out> with
-// average_rows, evens, expand and place. The converters step row pointers by the source's
-// sample sizes and hand row ends to the plain converters of the same source.
-// Standard headers and yuv_to_rgb/kernels.h must already be included: this file
-// includes nothing.
+// the rounding bias instead of the pair's dither), RowSteps<Out> with average_rows,
+// evens, expand and place, kVectorBytes, the width of the level's vectors (the walk's
+// lanes are as wide: wider generic vectors compile to scalar compares), and
+// kShrinkPays<Out>, whether SCALE_SHRINK converters, which convert every sample of a
+// step, beat the plain ones, which convert only the shown samples, into layout Out.
+// The converters step row pointers by the source's sample sizes and hand row ends to
+// the plain converters of the same source. Standard headers and yuv_to_rgb/kernels.h
+// must already be included: this file includes nothing.
 //
 // SCALE_COPY: the pairs after the last whole block are one more block ending with
 // them (see last_block); a lone first or last pixel, and rows shorter than a block, go
@@ -37,7 +38,7 @@
 // range, so the number A of moves is ceil((j step - E) / range).)
 class UnitWalk {
  public:
-  static constexpr int32_t kLanes = 16;
+  static constexpr int32_t kLanes = kVectorBytes / 4;
 
   static UnitWalk grow(int32_t d, int32_t s, bool odd_end) noexcept {
     const int64_t q = std::min<int64_t>((d - (d >> 1) + (odd_end ? int64_t{d} : 0)) / s, d);
@@ -70,7 +71,7 @@ class UnitWalk {
         const Lanes r = r_ + dr_[v];
         Lanes unit = q_ + dq_[v] - __builtin_convertvector(r >= range_, Lanes);
         if (!in_main) {
-          const Lanes pos = kIota + (pos_ + static_cast<uint32_t>(kLanes * v));
+          const Lanes pos = iota() + (pos_ + static_cast<uint32_t>(kLanes * v));
           const Lanes lo = __builtin_convertvector(pos >= main_, Lanes) & tail_lo;
           unit = unit < lo ? lo : unit;
         }
@@ -91,8 +92,14 @@ class UnitWalk {
 
  private:
   using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
-  static constexpr Lanes kIota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  static_assert(kLanes == 16);
+  // 0, 1, 2, ... in the lanes: the first kLanes of sixteen.
+  static_assert(kLanes == 8 || kLanes == 16);
+  static Lanes iota() noexcept {
+    static constexpr uint32_t kIota[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    Lanes x;
+    std::memcpy(&x, kIota, sizeof x);
+    return x;
+  }
 
   // Lane i of the base holds position i: q_ and r_ are the quotient and remainder
   // of i step + c. dq_[v] and dr_[v] are those of v kLanes steps. Everything else
@@ -126,11 +133,12 @@ class UnitWalk {
     using Reals = double __attribute__((vector_size(8 * kLanes)));
     using Ints = int32_t __attribute__((vector_size(4 * kLanes)));
     const Reals range = Reals{} + static_cast<double>(d);
-    const Reals t = __builtin_convertvector(kIota, Reals) * static_cast<double>(one.r) +
+    const Lanes lane = iota();
+    const Reals t = __builtin_convertvector(lane, Reals) * static_cast<double>(one.r) +
                     static_cast<double>(c - c_q * d);
     const Ints quotient = __builtin_convertvector(t / range, Ints);
     const Reals rest = t - __builtin_convertvector(quotient, Reals) * range;
-    q_ = __builtin_convertvector(quotient, Lanes) + kIota * static_cast<uint32_t>(one.q) +
+    q_ = __builtin_convertvector(quotient, Lanes) + lane * static_cast<uint32_t>(one.q) +
          static_cast<uint32_t>(c_q);
     r_ = __builtin_convertvector(__builtin_convertvector(rest, Ints), Lanes);
     Division vec{0, 0};
@@ -542,7 +550,7 @@ struct Converters {
     interp[SCALE_DOUBLE] = &interp_double;
     interp[SCALE_GROW] = &interp_scaled<ScaledKind::kGrow>;
     interp[SCALE_GROW_WIDE] = &interp_scaled<ScaledKind::kGrowWide>;
-    if constexpr (Terms::kShrinkPays) {
+    if constexpr (kShrinkPays<Out>) {
       pair[SCALE_SHRINK] = &pair_shrink;
       interp[SCALE_SHRINK] = &interp_scaled<ScaledKind::kShrink>;
     }

@@ -305,9 +305,6 @@ template <class Src>
 struct GatherTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 16;
-  // Gathered blocks cost about as much a sample as the plain converter, which
-  // converts only the samples a shrinking row shows.
-  static constexpr bool kShrinkPays = false;
   explicit GatherTerms(const ConvertTables& tables) noexcept : t(Src::colors(tables)) {}
   const typename Src::Tables& t;
 };
@@ -356,7 +353,6 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
 struct FixedTerms {
   using Source = Planar8Source;
   static constexpr int32_t kBlock = 32;
-  static constexpr bool kShrinkPays = false;
   struct Term {
     __m128i shift;
     __m256i mul;
@@ -495,16 +491,17 @@ struct RowSteps {
   }
 
   // dst[r][j] = table[r][idx[j] - base], for r < rows and j < n (idx never
-  // decreases): a whole vector where its eight units lie within eight pixels of the
-  // tables, the permute formed once for all rows; one pixel at a time elsewhere. The
-  // tables have room for a window past their last unit.
+  // decreases): a whole vector where its eight units lie within sixteen pixels of the
+  // tables (a shrinking walk skips units; two permutes and a blend), the permute formed
+  // once for all rows; one pixel at a time elsewhere. The tables have room for a window
+  // past their last unit.
   static void place(const Out& /*out*/, int32_t rows, uint8_t* const* dst,
                     const uint8_t* const* table, const uint32_t* idx, int64_t n,
                     uint32_t base) noexcept {
     int64_t j = 0;
     if constexpr (kB == 4) {
       for (; j + 8 <= n; j += 8) {
-        if (idx[j + 7] - idx[j] >= 8) {
+        if (idx[j + 7] - idx[j] >= 16) {
           for (int32_t r = 0; r < rows; ++r) {
             for (int64_t i = j; i < j + 8; ++i) put_pixel(dst[r], table[r], idx, i, base);
           }
@@ -513,9 +510,13 @@ struct RowSteps {
         const __m256i rel =
             _mm256_sub_epi32(load_units(idx + j), _mm256_set1_epi32(static_cast<int>(idx[j])));
         const ptrdiff_t at = static_cast<ptrdiff_t>(idx[j] - base) * kB;
+        const __m256i upper = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7));
         for (int32_t r = 0; r < rows; ++r) {
+          const uint8_t* w = table[r] + at;
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[r] + j * kB),
-                              _mm256_permutevar8x32_epi32(load(table[r] + at), rel));
+                              _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(load(w), rel),
+                                                 _mm256_permutevar8x32_epi32(load(w + 32), rel),
+                                                 upper));
         }
       }
     }
@@ -550,6 +551,13 @@ struct RowSteps {
     for (; j < n; ++j) average_pixel(out, dst + j * kB, a + j * kB, b + j * kB);
   }
 };
+
+constexpr int32_t kVectorBytes = 32;
+// Converting every sample of a shrinking row in blocks beats the plain converter,
+// which converts only the shown samples, except into the palette: its slots are one
+// more gather a pixel.
+template <class Out>
+constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 
 #include "yuv_to_rgb/x86/rows.h"
 

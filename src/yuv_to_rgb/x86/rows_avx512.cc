@@ -282,7 +282,6 @@ template <class Src>
 struct PlaneTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
-  static constexpr bool kShrinkPays = true;
   explicit PlaneTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb.planes) {}
 
   // The chroma part of the sums: 32 samples each, repeated for the two pixels of
@@ -338,7 +337,6 @@ template <class Src>
 struct FixedTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
-  static constexpr bool kShrinkPays = true;
   struct Term {
     __m128i shift;
     __m512i mul;
@@ -437,7 +435,6 @@ template <class Src>
 struct DeepTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
-  static constexpr bool kShrinkPays = true;
   explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
 
   // The chroma terms of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
@@ -712,6 +709,12 @@ struct RowSteps {
     }
   }
 };
+
+constexpr int32_t kVectorBytes = 64;
+// Converting every sample of a shrinking row in blocks beats the plain converter,
+// which converts only the shown samples, into every layout.
+template <class Out>
+constexpr bool kShrinkPays = true;
 
 #include "yuv_to_rgb/x86/rows.h"
 
