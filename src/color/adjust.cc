@@ -146,6 +146,7 @@ void build_color_tables(Context& ctx) noexcept {
   rgb.hue_active = hue;
   build_color_planes(rgb);
   derive_yuv_rgb_fixed_point(rgb);
+  derive_deep_yuv_rgb_fixed_point(deep, hue != 0);
   const bool any = (flags.brightness_active | flags.contrast_active | flags.saturation_active |
                     flags.hue_active) != 0;
   yuv.sample_map = !any ? 0 : hue ? 2 : 1;

@@ -239,7 +239,110 @@ RgbYuvExact derive_rgb_yuv_exact(const RgbYuvTables& t) noexcept {
   return e;
 }
 
+// ---- 10-bit tables: (j mul + bias[run]) >> shift (DeepYuvRgbFixedPoint).
+
+// The shifts tried, smallest first: a smaller shift leaves more room in the lanes, and
+// every table of the common settings fits by 12.
+constexpr int32_t kDeepMaxShift = 14;
+
+// Each code j gives its run's bias a range: P t <= j m + bias <= P t + P - 1 for the
+// entry t (P = 2^shift), one side only for an entry at a clamped end (the clamp
+// supplies it: below `low` or above `high` reads as the end). A multiplier fits when
+// every run's range is non-empty; the bias is then its lowest value (the highest
+// where only upper bounds exist, 0 where none do: a run at a constant table's value).
+bool fit_deep_runs(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
+                   int32_t shift, int64_t m, DeepFixedTerm& term) noexcept {
+  const int64_t p = int64_t{1} << shift;
+  constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
+  for (int32_t run = 0; run < kDeepRuns; ++run) {
+    int64_t r_lo = kNone, r_hi = kAll;
+    for (int32_t j = run << kDeepRunBits; j < (run + 1) << kDeepRunBits; ++j) {
+      const int64_t t = table[static_cast<size_t>(j)];
+      if (!clamped || t != low) r_lo = std::max(r_lo, p * t - j * m);
+      if (!clamped || t != high) r_hi = std::min(r_hi, p * t + p - 1 - j * m);
+    }
+    if (r_lo > r_hi) return false;
+    const int64_t bias = r_lo != kNone ? r_lo : r_hi != kAll ? r_hi : 0;
+    if (bias < std::numeric_limits<int32_t>::min() || bias > std::numeric_limits<int32_t>::max()) {
+      return false;
+    }
+    term.bias[static_cast<size_t>(run)] = static_cast<int32_t>(bias);
+  }
+  term.mul = static_cast<int32_t>(m);
+  term.shift = shift;
+  return true;
+}
+
+// A 10-bit table as a DeepFixedTerm, exact at every code and inside the lanes' room,
+// with the smallest shift found. Multipliers are tried outward from the slope between
+// the first and last entries strictly inside the clamped ends: those entries are
+// rounded, so the true slope times 2^shift lies within 2^shift / their distance.
+bool fit_deep_term(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
+                   DeepFixedTerm& term) noexcept {
+  int32_t first = -1, last = -1;
+  for (int32_t j = 0; j < kDeepSampleCount; ++j) {
+    const int32_t t = table[static_cast<size_t>(j)];
+    if (clamped && (t == low || t == high)) continue;
+    if (first < 0) first = j;
+    last = j;
+  }
+  const int64_t span = last > first ? last - first : 1;
+  const int64_t rise =
+      last > first ? int64_t{table[static_cast<size_t>(last)]} - table[static_cast<size_t>(first)]
+                   : 0;
+  for (int32_t shift = 0; shift <= kDeepMaxShift; ++shift) {
+    const int64_t p = int64_t{1} << shift;
+    const int64_t centre = floor_div(rise * p + span / 2, span);
+    const int64_t reach = std::min<int64_t>(p / span + 2, 64);
+    for (int64_t step = 0; step <= 2 * reach; ++step) {
+      const int64_t m = centre + (step % 2 ? (step + 1) / 2 : -(step / 2));
+      if (m < std::numeric_limits<int32_t>::min() || m > std::numeric_limits<int32_t>::max()) {
+        continue;
+      }
+      if (!fit_deep_runs(table, clamped, low, high, shift, m, term)) continue;
+      // The lanes' room: every sum, and every sum with up to 255 << shift added.
+      bool room = true;
+      for (int32_t j = 0; j < kDeepSampleCount && room; ++j) {
+        const int64_t sum =
+            int64_t{j} * term.mul + term.bias[static_cast<size_t>(j >> kDeepRunBits)];
+        room = sum >= std::numeric_limits<int32_t>::min() &&
+               sum + (int64_t{255} << shift) <= std::numeric_limits<int32_t>::max();
+      }
+      return room;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+void derive_deep_yuv_rgb_fixed_point(DeepYuvRgbTables& t, bool hue_active) noexcept {
+  DeepYuvRgbFixedPoint f{};
+  const auto [lo, hi] = std::minmax_element(t.luma_to_rgb.begin(), t.luma_to_rgb.end());
+  f.luma_min = *lo;
+  f.luma_max = *hi;
+  auto chroma = [](const DeepColorTable& table, DeepFixedTerm& term) {
+    return fit_deep_term(table, false, 0, 0, term);
+  };
+  bool ok = fit_deep_term(t.luma_to_rgb, true, f.luma_min, f.luma_max, f.luma) &&
+            chroma(t.b_from_u, f.b_from_u) && chroma(t.g_from_u, f.g_from_u) &&
+            chroma(t.g_from_v, f.g_from_v) && chroma(t.r_from_v, f.r_from_v);
+  if (ok && hue_active) {
+    ok = chroma(t.r_from_u_hue, f.r_from_u_hue) && chroma(t.b_from_v_hue, f.b_from_v_hue);
+  }
+  // Every entry once more through the kernels' own formulas.
+  for (int32_t j = 0; j < kDeepSampleCount && ok; ++j) {
+    const auto at = static_cast<size_t>(j);
+    ok = deep_luma_term(f, j) == t.luma_to_rgb[at] && deep_term(f.b_from_u, j) == t.b_from_u[at] &&
+         deep_term(f.g_from_u, j) == t.g_from_u[at] && deep_term(f.g_from_v, j) == t.g_from_v[at] &&
+         deep_term(f.r_from_v, j) == t.r_from_v[at] &&
+         (!hue_active || (deep_term(f.r_from_u_hue, j) == t.r_from_u_hue[at] &&
+                          deep_term(f.b_from_v_hue, j) == t.b_from_v_hue[at]));
+  }
+  f.usable = ok ? 1 : 0;
+  t.fixed = f;
+}
 
 void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept {
   YuvRgbFixedPoint f{};

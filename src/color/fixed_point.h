@@ -3,6 +3,7 @@
 // core/context.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/context.h"
@@ -20,6 +21,24 @@ void derive_rgb_yuv_fixed_point(RgbYuvTables& t) noexcept;
 // Derives t.fixed from the colour tables, hue flag and byte planes of t and checks it
 // against every entry; t.fixed.usable says whether the vector kernels may use it.
 void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept;
+
+// Derives t.fixed from the 10-bit tables of t (the hue terms only when hue_active)
+// and checks it against all 1024 entries of each; t.fixed.usable says whether the
+// vector kernels may use it.
+void derive_deep_yuv_rgb_fixed_point(DeepYuvRgbTables& t, bool hue_active) noexcept;
+
+// One entry of a fixed-point 10-bit table, as the vector kernels compute it: 32-bit
+// lanes whose product wraps, arithmetic shift. (The luma entry is then clamped to
+// the table's flat ends.)
+constexpr int32_t deep_term(const DeepFixedTerm& t, int32_t code) noexcept {
+  const uint32_t sum = static_cast<uint32_t>(code) * static_cast<uint32_t>(t.mul) +
+                       static_cast<uint32_t>(t.bias[static_cast<size_t>(code >> kDeepRunBits)]);
+  return static_cast<int32_t>(sum) >> t.shift;
+}
+constexpr int32_t deep_luma_term(const DeepYuvRgbFixedPoint& f, int32_t code) noexcept {
+  const int32_t e = deep_term(f.luma, code);
+  return e < f.luma_min ? f.luma_min : e > f.luma_max ? f.luma_max : e;
+}
 
 // One entry of a fixed-point YUV-to-RGB table, as the vector kernels compute it.
 constexpr int32_t yuv_rgb_chroma_term(YuvRgbFixedTerm term, int32_t sample) noexcept {

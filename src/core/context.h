@@ -92,6 +92,32 @@ struct YuvRgbTables {
 inline constexpr int32_t kDeepFraction = 8;
 inline constexpr int32_t kDeepSampleCount = 1024;
 using DeepColorTable = std::array<int32_t, kDeepSampleCount>;
+
+// The seven 10-bit tables as 32-bit fixed-point formulas for the vector kernels, one
+// multiplier per table and one bias per run of 64 codes:
+//   entry[j] = (j mul + bias[j >> kDeepRunBits]) >> shift
+// in 32-bit two's-complement lanes (the product may wrap; the sum is the exact value),
+// and the luma entry then clamped to [luma_min, luma_max], the table's flat ends. A
+// single line over all 1024 codes would need a 40-bit product to round every entry as
+// the table does; a bias per run needs a finer step only within 64 codes. Derived
+// whenever the tables are built and checked then against every entry of every table
+// the family reads (the hue terms only when hue_active): usable is 1 only when all of
+// them match and every sum j mul + bias stays inside 32 bits with room for up to
+// 255 << shift more (the kernels fold their rounding into the luma bias); otherwise
+// the vector kernels read the tables with gathers.
+inline constexpr int32_t kDeepRunBits = 6;
+inline constexpr int32_t kDeepRuns = kDeepSampleCount >> kDeepRunBits;  // 16
+struct DeepFixedTerm {
+  int32_t mul;
+  int32_t shift;
+  std::array<int32_t, kDeepRuns> bias;
+};
+struct DeepYuvRgbFixedPoint {
+  DeepFixedTerm luma, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+  int32_t luma_min, luma_max;
+  int32_t usable;
+};
+
 struct DeepYuvRgbTables {
   DeepColorTable luma_to_rgb;
   DeepColorTable b_from_u;
@@ -100,6 +126,7 @@ struct DeepYuvRgbTables {
   DeepColorTable r_from_v;
   DeepColorTable r_from_u_hue;
   DeepColorTable b_from_v_hue;
+  DeepYuvRgbFixedPoint fixed;
 };
 
 // The two terms of one chroma component adjusted with hue, 16-bit values kept as byte

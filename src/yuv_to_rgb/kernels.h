@@ -150,7 +150,9 @@ extern const YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters;
 // gives exactly the bytes of the plain one it replaces, provided the destination
 // rows it writes do not overlap and the context's tables have the form the
 // converters read: an exact byte-plane form (YuvRgbForm::kTables: byte planes or
-// gathers of the tables), and for kFixedPoint also a usable fixed-point form.
+// gathers of the tables), for the 8-bit sources in kFixedPoint also a usable
+// fixed-point form of the 8-bit tables, and for the 10-bit sources in
+// kDeepFixedPoint one of the 10-bit tables (kAllFixedPoint: both).
 // yuv_rgb_kernels_for checks all of it.
 // pair and interp read three 8-bit planes, source_pair and source_interp the other
 // source layouts.
@@ -160,12 +162,21 @@ struct YuvRgbKernels {
   YuvSourceTable<YuvPairByClass> source_pair;
   YuvSourceTable<YuvInterpByClass> source_interp;
 };
-enum class YuvRgbForm { kTables, kFixedPoint };
+enum class YuvRgbForm { kTables, kFixedPoint, kDeepFixedPoint, kAllFixedPoint };
+inline constexpr int32_t kYuvRgbFormCount = 4;
+constexpr bool has_fixed_point(YuvRgbForm form) noexcept {
+  return form == YuvRgbForm::kFixedPoint || form == YuvRgbForm::kAllFixedPoint;
+}
+constexpr bool has_deep_fixed_point(YuvRgbForm form) noexcept {
+  return form == YuvRgbForm::kDeepFixedPoint || form == YuvRgbForm::kAllFixedPoint;
+}
 const YuvRgbKernels& yuv_rgb_kernels(uint32_t level,
                                      YuvRgbForm form = YuvRgbForm::kTables) noexcept;
+// The fixed-point forms the tables have.
+YuvRgbForm yuv_rgb_form(const ConvertTables& tables) noexcept;
 
 // The converters a conversion uses: those of the current level, in the fixed-point
-// form when the tables have one, or the plain ones when its destination rows overlap
+// forms the tables have, or the plain ones when its destination rows overlap
 // (a pitch shorter than the d x bpp bytes of a row, where the plain store order
 // defines the result) or the tables have no exact vector form.
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,

@@ -121,18 +121,32 @@ constexpr YuvSourceTable<ByClass> source_table() {
 }  // namespace
 
 const YuvRgbKernels& yuv_rgb_kernels(uint32_t level, YuvRgbForm form) noexcept {
-  if (form == YuvRgbForm::kFixedPoint) {
-    return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kFixedPoint>>(level);
+  switch (form) {
+    case YuvRgbForm::kFixedPoint:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kFixedPoint>>(level);
+    case YuvRgbForm::kDeepFixedPoint:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kDeepFixedPoint>>(level);
+    case YuvRgbForm::kAllFixedPoint:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kAllFixedPoint>>(level);
+    default:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kTables>>(level);
   }
-  return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kTables>>(level);
+}
+
+YuvRgbForm yuv_rgb_form(const ConvertTables& tables) noexcept {
+  const bool fixed = tables.yuv_rgb.fixed.usable != 0;
+  const bool deep = tables.yuv_rgb_deep.fixed.usable != 0;
+  return fixed && deep ? YuvRgbForm::kAllFixedPoint
+         : fixed       ? YuvRgbForm::kFixedPoint
+         : deep        ? YuvRgbForm::kDeepFixedPoint
+                       : YuvRgbForm::kTables;
 }
 
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,
                                          int32_t rows, ptrdiff_t dst_pitch) noexcept {
   const bool rows_overlap = rows > 1 && row_bytes > std::abs(static_cast<int64_t>(dst_pitch));
   if (rows_overlap || !tables.yuv_rgb.planes.exact) return yuv_rgb_kernels(CPU_PLAIN);
-  return yuv_rgb_kernels(cpu_level(), tables.yuv_rgb.fixed.usable ? YuvRgbForm::kFixedPoint
-                                                                   : YuvRgbForm::kTables);
+  return yuv_rgb_kernels(cpu_level(), yuv_rgb_form(tables));
 }
 
 // NV12 and NV21 share their converters: the dispatcher swaps the chroma pointers.

@@ -57,14 +57,16 @@ std::vector<TestContext> test_contexts(Rng& rng) {
   return out;
 }
 
-// Seven contexts whose tables have a fixed-point form (what the fixed-point
-// converters are given): every colour space neutral, and random settings, most of
-// them with a hue.
+// Seven contexts whose 8-bit and 10-bit tables both have a fixed-point form (what
+// the fixed-point converters are given): every colour space neutral, and random or
+// extreme settings, most of them with a hue.
 std::vector<TestContext> fixed_point_contexts(Rng& rng) {
   std::vector<TestContext> out;
   for (int32_t i = 0; out.size() < 7 && i < 200; ++i) {
-    TestContext tc(rng, i % 5, i < 5 ? 0 : 1);
-    if (tc.ctx.tables.yuv_rgb.fixed.usable) out.push_back(std::move(tc));
+    TestContext tc(rng, i % 5, i < 5 ? 0 : 1 + i % 2);
+    if (tc.ctx.tables.yuv_rgb.fixed.usable && tc.ctx.tables.yuv_rgb_deep.fixed.usable) {
+      out.push_back(std::move(tc));
+    }
   }
   EXPECT_EQ(out.size(), 7u);
   return out;
@@ -182,8 +184,8 @@ class YuvLevels : public ::testing::TestWithParam<uint32_t> {};
 // fixed-point ones with contexts that have a fixed-point form.
 TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   const uint32_t level = GetParam();
-  for (const YuvRgbForm form : {YuvRgbForm::kTables, YuvRgbForm::kFixedPoint}) {
-  const bool fixed = form == YuvRgbForm::kFixedPoint;
+  for (const YuvRgbForm form : {YuvRgbForm::kTables, YuvRgbForm::kAllFixedPoint}) {
+  const bool fixed = form == YuvRgbForm::kAllFixedPoint;
   SCOPED_TRACE(fixed ? "fixed-point form" : "table form");
   const YuvRgbKernels& fast = yuv_rgb_kernels(level, form);
   const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
@@ -416,8 +418,7 @@ TEST(YuvRgbPlanes, HoldTheTablesForEverySetting) {
           ASSERT_EQ(e, (*table)[j]) << "space " << space << " kind " << kind << " entry " << j;
         }
       }
-      const YuvRgbKernels& vector = yuv_rgb_kernels(
-          cpu_level(), t.fixed.usable ? YuvRgbForm::kFixedPoint : YuvRgbForm::kTables);
+      const YuvRgbKernels& vector = yuv_rgb_kernels(cpu_level(), yuv_rgb_form(tc.ctx.tables));
       EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, 64), &vector);
       // Overlapping rows, or tables without an exact plane form: plain converters.
       EXPECT_EQ(&yuv_rgb_kernels_for(tc.ctx.tables, 64, 2, -60), &yuv_rgb_kernels(CPU_PLAIN));
@@ -490,6 +491,79 @@ TEST(YuvRgbFixedPoint, ReproducesNeutralTablesAndRejectsOthers) {
       }
       ASSERT_EQ(convert_yuv420_to_rgb(tc.ctx.tables, f, window(got), src), 0);
       ASSERT_TRUE(got == want) << format_name(f);
+    }
+  }
+}
+
+// The 10-bit tables have a fixed-point form for every colour space, neutral or with
+// random settings. (Not always at the extremes: FCC at the lowest saturation and the
+// widest hue makes a cross term 25.5 per code, whose entries are exact ties rounded
+// to even, which no line follows.) A table with one entry moved by two steps has none (no
+// line passes within half a step of its neighbours there, and an entry at a flat end
+// leaves it), and such a context converts P010 and I010 at every level to the plain
+// level's bytes, through the gathers.
+TEST(DeepYuvRgbFixedPoint, ReproducesTheTablesAndRejectsOthers) {
+  ensure_setup();
+  EXPECT_EQ(default_tables().yuv_rgb_deep.fixed.usable, 1);
+  const int32_t matrices[] = {kMatrixBt709, kMatrixFcc, kMatrixBt470bg, kMatrixBt601,
+                              kMatrixSmpte240, kMatrixBt2020};
+  for (const int32_t matrix : matrices) {
+    for (const int32_t range : {kRangeLimited, kRangeFull}) {
+      Context ctx{};
+      init_context(ctx);
+      ASSERT_EQ(set_color_space(ctx, matrix, range), 0);
+      EXPECT_EQ(ctx.tables.yuv_rgb_deep.fixed.usable, 1)
+          << "matrix " << matrix << " range " << range;
+    }
+  }
+  Rng rng(base_seed() ^ 0xD10);
+  for (int32_t i = 0; i < 20; ++i) {
+    const TestContext tc(rng, i % 5, 1);
+    EXPECT_EQ(tc.ctx.tables.yuv_rgb_deep.fixed.usable, 1) << "context " << i;
+  }
+  Context hued{};
+  init_context(hued);
+  set_color_adjustments(hued, 0.2f, 0.6f, -0.3f, 0.25f);  // contrast: flat luma ends
+  ASSERT_EQ(hued.tables.yuv_rgb_deep.fixed.usable, 1);
+  DeepColorTable DeepYuvRgbTables::*const tables[] = {
+      &DeepYuvRgbTables::luma_to_rgb, &DeepYuvRgbTables::b_from_u,
+      &DeepYuvRgbTables::g_from_u,    &DeepYuvRgbTables::g_from_v,
+      &DeepYuvRgbTables::r_from_v,    &DeepYuvRgbTables::r_from_u_hue,
+      &DeepYuvRgbTables::b_from_v_hue};
+  const int32_t w = 133, h = 4, lp = 2 * w + 6, cp = 2 * w + 2;
+  for (const YuvSourceKind kind : {SRC_P010, SRC_I010}) {
+    const std::vector<uint8_t> luma = sample_bytes(rng, kind, static_cast<size_t>(lp) * h);
+    const std::vector<uint8_t> cu = sample_bytes(rng, kind, static_cast<size_t>(cp) * h / 2);
+    const std::vector<uint8_t> cv = sample_bytes(rng, kind, static_cast<size_t>(cp) * h / 2);
+    const PlanarSource src{luma.data(), cu.data(), kind == SRC_P010 ? nullptr : cv.data(),
+                           w,           h,         lp,
+                           cp,          cp,        0,
+                           0,           w,         h};
+    for (DeepColorTable DeepYuvRgbTables::*const table : tables) {
+      Context bent = hued;
+      // An entry in luma's flat low end, or anywhere.
+      const bool flat = table == &DeepYuvRgbTables::luma_to_rgb && rng.coin();
+      const int32_t at = flat ? rng.uniform(0, 20) : rng.uniform(0, 1023);
+      (bent.tables.yuv_rgb_deep.*table)[static_cast<size_t>(at)] += rng.coin() ? 2 : -2;
+      derive_deep_yuv_rgb_fixed_point(bent.tables.yuv_rgb_deep, true);
+      ASSERT_EQ(bent.tables.yuv_rgb_deep.fixed.usable, 0) << "entry " << at;
+      for (const PixelFormat f : outputs_of(kind)) {
+        const int32_t pitch = (w * output_bytes(f) + 3) / 4 * 4;
+        std::vector<uint8_t> want(static_cast<size_t>(pitch) * h), got(want.size());
+        auto window = [&](std::vector<uint8_t>& mem) {
+          return SurfaceWindow{mem.data(), w, h, pitch, 0, 0, w, h};
+        };
+        {
+          ckmodel::ScopedLevel plain(CPU_PLAIN);
+          ASSERT_EQ(convert_yuv_to_rgb(bent.tables, kind, f, window(want), src), 0);
+        }
+        for (const uint32_t level : ckmodel::vector_levels()) {
+          ckmodel::ScopedLevel forced(level);
+          ASSERT_EQ(convert_yuv_to_rgb(bent.tables, kind, f, window(got), src), 0);
+          ASSERT_TRUE(got == want) << source_name(kind) << " " << output_name(f) << " level "
+                                   << ckmodel::level_name(level);
+        }
+      }
     }
   }
 }

@@ -1,16 +1,17 @@
 // AVX2 YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes (rows.h), pair
 // and interpolating, both families, every layout and source layout, and AR30 from the
 // 10-bit sources. Builds on the context's colour tables (the 10-bit ones for 16-bit
-// samples), read with 8-lane gathers, and for I420 into the 32-bit and 16-bit layouts
-// also on their fixed-point form.
+// samples), read with 8-lane gathers, and on their fixed-point forms: for I420 into
+// the 32-bit and 16-bit layouts, and for the 10-bit sources into every layout.
 //
-// A gather block is 16 pixels of each of the two rows, a fixed-point block 32, both
-// starting at the first sample of a chroma pair. Sums are the plain path's sums of the
-// same table entries (in 32-bit lanes in pixel order, or 16-bit lanes where the
-// fixed-point form computes the entries); clamping to 0..255 before the shift is what
-// the clip tables hold. Sums of the 10-bit tables carry kDeepFraction bits below the
-// 8-bit step and are brought to whole steps first, as the plain quantizer does.
-// Dithers follow the pixel's place in its chroma pair and row, as in the plain path.
+// A block is 16 pixels of each of the two rows (32 where the fixed-point form of the
+// 8-bit tables computes the entries), starting at the first sample of a chroma pair.
+// Sums are the plain path's sums of the same table entries (in 32-bit lanes in pixel
+// order, or 16-bit lanes for the 8-bit fixed-point form); clamping to 0..255 before
+// the shift is what the clip tables hold. Sums of the 10-bit tables carry
+// kDeepFraction bits below the 8-bit step and are brought to whole steps first, as
+// the plain quantizer does. Dithers follow the pixel's place in its chroma pair and
+// row, as in the plain path.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -299,14 +300,91 @@ inline __m256i quantize(const Out& out, __m256i r, __m256i g, __m256i b) noexcep
   return out.template words<kRow>(r, g, b);
 }
 
-// ---- The channel sums read from the colour tables of source layout Src (sources.h)
-// with gathers, 16 pixels a block.
+// ---- The channel sums of 8 samples (chroma) and 8 luma samples, 16 pixels a block.
+
+// Read from the colour tables of source layout Src (sources.h) with gathers.
 template <class Src>
 struct GatherTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 16;
   explicit GatherTerms(const ConvertTables& tables) noexcept : t(Src::colors(tables)) {}
+  template <bool kHue>
+  void chroma(__m256i us, __m256i vs, __m256i& r, __m256i& g, __m256i& b) const noexcept {
+    r = gather(t.r_from_v, vs);
+    g = _mm256_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
+    b = gather(t.b_from_u, us);
+    if constexpr (kHue) {
+      r = _mm256_add_epi32(r, gather(t.r_from_u_hue, us));
+      b = _mm256_add_epi32(b, gather(t.b_from_v_hue, vs));
+    }
+  }
+  __m256i luma(__m256i y) const noexcept { return gather(t.luma_to_rgb, y); }
   const typename Src::Tables& t;
+};
+
+// Computed from the fixed-point form of the 10-bit tables (DeepYuvRgbFixedPoint),
+// which reproduces every entry the family reads: a multiply, the bias of the value's
+// run of 64 codes (two dword permutes over the 16 biases, blended on bit 3 of the
+// run), an arithmetic shift.
+template <class Src>
+struct DeepFixedTerms {
+  using Source = Src;
+  static constexpr int32_t kBlock = 16;
+  static constexpr bool kShrinkPays = false;
+  static_assert(kDeepRuns == 16, "two dword permutes pick a run's bias");
+  struct Term {
+    __m256i mul, low, high;
+    __m128i shift;
+  };
+  static Term term(const DeepFixedTerm& t) noexcept {
+    return {_mm256_set1_epi32(t.mul),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data())),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data() + 8)),
+            _mm_cvtsi32_si128(t.shift)};
+  }
+  // The run of each value, and the mask of those in runs 8..15 (bit 3 in the sign).
+  struct Runs {
+    __m256i run, upper;
+  };
+  static Runs runs_of(__m256i code) noexcept {
+    const __m256i run = _mm256_srli_epi32(code, kDeepRunBits);
+    return {run, _mm256_slli_epi32(run, 28)};
+  }
+  static __m256i apply(const Term& t, __m256i code, const Runs& runs) noexcept {
+    const __m256i bias = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.low, runs.run)),
+                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.high, runs.run)),
+                         _mm256_castsi256_ps(runs.upper)));
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(code, t.mul), bias), t.shift);
+  }
+  explicit DeepFixedTerms(const ConvertTables& tables) noexcept {
+    const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
+    luma_term = term(f.luma);
+    luma_lo = _mm256_set1_epi32(f.luma_min);
+    luma_hi = _mm256_set1_epi32(f.luma_max);
+    b_from_u = term(f.b_from_u);
+    g_from_u = term(f.g_from_u);
+    g_from_v = term(f.g_from_v);
+    r_from_v = term(f.r_from_v);
+    r_from_u_hue = term(f.r_from_u_hue);
+    b_from_v_hue = term(f.b_from_v_hue);
+  }
+  template <bool kHue>
+  void chroma(__m256i us, __m256i vs, __m256i& r, __m256i& g, __m256i& b) const noexcept {
+    const Runs ur = runs_of(us), vr = runs_of(vs);
+    r = apply(r_from_v, vs, vr);
+    g = _mm256_add_epi32(apply(g_from_u, us, ur), apply(g_from_v, vs, vr));
+    b = apply(b_from_u, us, ur);
+    if constexpr (kHue) {
+      r = _mm256_add_epi32(r, apply(r_from_u_hue, us, ur));
+      b = _mm256_add_epi32(b, apply(b_from_v_hue, vs, vr));
+    }
+  }
+  __m256i luma(__m256i y) const noexcept {
+    return _mm256_min_epi32(_mm256_max_epi32(apply(luma_term, y, runs_of(y)), luma_lo), luma_hi);
+  }
+  Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+  __m256i luma_lo, luma_hi;
 };
 
 // ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples; with kRound
@@ -316,15 +394,9 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                           const uint8_t* v) noexcept {
   using Src = typename Terms::Source;
-  const auto& t = terms.t;
   const auto [us, vs] = chroma_lanes<Src>(u, v);
-  __m256i r = gather(t.r_from_v, vs);
-  const __m256i g = _mm256_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
-  __m256i b = gather(t.b_from_u, us);
-  if constexpr (kHue) {
-    r = _mm256_add_epi32(r, gather(t.r_from_u_hue, us));
-    b = _mm256_add_epi32(b, gather(t.b_from_v_hue, vs));
-  }
+  __m256i r, g, b;
+  terms.template chroma<kHue>(us, vs, r, g, b);
   // Chroma of pixels 0..7 and 8..15: each sample twice.
   const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -335,8 +407,8 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
   const __m256i b0 = _mm256_permutevar8x32_epi32(b, first),
                 b1 = _mm256_permutevar8x32_epi32(b, second);
   auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
-    const __m256i l0 = gather(t.luma_to_rgb, luma_lanes<Src>(y));
-    const __m256i l1 = gather(t.luma_to_rgb, luma_lanes<Src>(y + 8 * Src::kLumaBytes));
+    const __m256i l0 = terms.luma(luma_lanes<Src>(y));
+    const __m256i l1 = terms.luma(luma_lanes<Src>(y + 8 * Src::kLumaBytes));
     Out::put(dst, quantize<Src, kRow>(out, _mm256_add_epi32(l0, r0), _mm256_add_epi32(l0, g0),
                                       _mm256_add_epi32(l0, b0)));
     Out::put(dst + 8 * Out::kBytes,
@@ -569,9 +641,14 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   install_layouts<GatherTerms<Planar8Source>>(k, SRC_PLANAR8);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV12);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV21);
-  install_layouts<GatherTerms<P010Source>>(k, SRC_P010);
-  install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
-  if (form == YuvRgbForm::kFixedPoint) {
+  if (has_deep_fixed_point(form)) {
+    install_layouts<DeepFixedTerms<P010Source>>(k, SRC_P010);
+    install_layouts<DeepFixedTerms<I010Source>>(k, SRC_I010);
+  } else {
+    install_layouts<GatherTerms<P010Source>>(k, SRC_P010);
+    install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
+  }
+  if (has_fixed_point(form)) {
     // I420 into the 32-bit and 16-bit layouts; 24-bit and the palette keep the gathers.
     install_layout<FixedTerms, Out32<Rgb32, false>>(k, SRC_PLANAR8);
     install_layout<FixedTerms, Out32<Bgr32, true>>(k, SRC_PLANAR8);

@@ -1,6 +1,7 @@
 // AVX-512 (BW, VBMI) YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes
 // (rows.h), pair and interpolating, both families, every layout. Builds on the byte
-// planes of the context's colour tables.
+// planes of the context's colour tables or their fixed-point form, and for 10-bit
+// samples on the 10-bit tables (gathers) or their fixed-point form.
 //
 // A block is 64 pixels of each of the two rows, starting at the first sample of a
 // chroma pair. Every table entry is looked up 64 at a time: two byte permutes over the
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "core/avx512_diagnostics.h"
 #include "yuv_to_rgb/ar30.h"
@@ -100,10 +102,6 @@ struct Sums {
 
 // 0..255, as the 8-bit clip table: the saturating pack keeps byte order in each lane.
 inline __m512i pack8(Wide x) noexcept { return _mm512_packus_epi16(x.a, x.b); }
-// The same in place, each sum staying in its 16-bit slot.
-inline __m512i clamp8(__m512i x) noexcept {
-  return _mm512_min_epi16(_mm512_max_epi16(x, _mm512_setzero_si512()), _mm512_set1_epi16(255));
-}
 
 // min(max(x + bias, 0), 255) >> shift, as the 4-, 5- and 6-bit clip tables.
 template <int kShift>
@@ -136,15 +134,17 @@ struct Out32 {
   static constexpr uint32_t kAverageMask = 0x007F7F7F;
   static constexpr const Order& kOrder = kWordOrder;
   explicit Out32(const ConvertTables& /*tables*/) noexcept {}
-  // Each channel is clamped in its 16-bit slot; blue | green << 8 and red (with the
-  // spare byte 0) interleave into the words, four pixels of a 128-bit lane at a time.
   template <int kRow>
   void store(uint8_t* dst, const Sums& s) const noexcept {
-    const Wide& r = kSwap ? s.b : s.r;
-    const Wide& b = kSwap ? s.r : s.b;
-    const __m512i bg_a = _mm512_or_si512(clamp8(b.a), _mm512_slli_epi16(clamp8(s.g.a), 8));
-    const __m512i bg_b = _mm512_or_si512(clamp8(b.b), _mm512_slli_epi16(clamp8(s.g.b), 8));
-    const __m512i r_a = clamp8(r.a), r_b = clamp8(r.b);
+    store_bytes(dst, pack8(s.r), pack8(s.g), pack8(s.b));
+  }
+  // From the channels' bytes in the lane order: blue | green << 8 and red (with the
+  // spare byte 0) interleave into the words, four pixels of a 128-bit lane at a time.
+  void store_bytes(uint8_t* dst, __m512i r, __m512i g, __m512i b) const noexcept {
+    if constexpr (kSwap) std::swap(r, b);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bg_a = _mm512_unpacklo_epi8(b, g), bg_b = _mm512_unpackhi_epi8(b, g);
+    const __m512i r_a = _mm512_unpacklo_epi8(r, zero), r_b = _mm512_unpackhi_epi8(r, zero);
     put_block(dst, 0, _mm512_unpacklo_epi16(bg_a, r_a));
     put_block(dst, 1, _mm512_unpackhi_epi16(bg_a, r_a));
     put_block(dst, 2, _mm512_unpacklo_epi16(bg_b, r_b));
@@ -182,7 +182,9 @@ struct Out24 {
   explicit Out24(const ConvertTables& /*tables*/) noexcept {}
   template <int kRow>
   void store(uint8_t* dst, const Sums& s) const noexcept {
-    const __m512i r = pack8(s.r), g = pack8(s.g), b = pack8(s.b);
+    store_bytes(dst, pack8(s.r), pack8(s.g), pack8(s.b));
+  }
+  void store_bytes(uint8_t* dst, __m512i r, __m512i g, __m512i b) const noexcept {
     for (int v = 0; v < 3; ++v) {
       const __m512i bg = _mm512_permutex2var_epi8(b, load(kMoves24.bg[v].data()), g);
       put_block(
@@ -406,10 +408,11 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
   }
 }
 
-// ---- 10-bit sources: the 1024-entry tables read with 16-lane gathers, sums in 32-bit
-// lanes in pixel order. Every entry is below 2^18 in magnitude (at most 255 sqrt 2
-// steps of luma, and 2.2 x 256 sqrt 2 of a chroma term, in 1/2^kDeepFraction steps),
-// so a sum of three fits 32 bits and, in whole steps, 16 bits.
+// ---- 10-bit sources: sums in 32-bit lanes in pixel order, 16 a vector. Every entry
+// is below 2^18 in magnitude (at most 255 sqrt 2 steps of luma, and 2.2 x 256 sqrt 2
+// of a chroma term, in 1/2^kDeepFraction steps), so a sum of three fits 32 bits and,
+// in whole steps, 16 bits. The entries come from the 1024-entry tables, read with
+// 16-lane gathers (DeepTerms), or from their fixed-point form (DeepFixedTerms).
 
 // A 16-bit sample shifted down to its value; one still above 1023 reads as 1023, as
 // the plain source policies read it.
@@ -431,44 +434,143 @@ inline __m512i gather(const DeepColorTable& table, __m512i idx) noexcept {
   return _mm512_i32gather_epi32(idx, table.data(), 4);
 }
 
+// The U and V values of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
+// [1]. An interleaved row (P010) is read from its lower pointer: 16 pairs are 16
+// dwords, the first of each pair in the low half.
+struct DeepChroma {
+  __m512i u[2], v[2];
+};
+template <class Src>
+inline DeepChroma deep_chroma(const uint8_t* u, const uint8_t* v) noexcept {
+  DeepChroma c;
+  for (int h = 0; h < 2; ++h) {
+    if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
+      c.u[h] = deep_lanes<Src>(u + 32 * h);
+      c.v[h] = deep_lanes<Src>(v + 32 * h);
+    } else {
+      static_assert(Src::kValueShift > 0, "interleaved 16-bit samples are P010's");
+      const __m512i pairs = load((u < v ? u : v) + 64 * h);
+      const __m512i first = _mm512_srli_epi32(_mm512_slli_epi32(pairs, 16), 16 + Src::kValueShift);
+      const __m512i second = _mm512_srli_epi32(pairs, 16 + Src::kValueShift);
+      c.u[h] = u < v ? first : second;
+      c.v[h] = u < v ? second : first;
+    }
+  }
+  return c;
+}
+
+// The chroma sums of a block's 32 chroma samples, samples 0..15 in [0], 16..31 in [1].
+struct DeepSums {
+  __m512i r[2], g[2], b[2];
+};
+
+// Entries read from the tables with gathers.
 template <class Src>
 struct DeepTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
   explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
 
-  // The chroma terms of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
-  // [1]. An interleaved row (P010) is read from its lower pointer: 16 pairs are 16
-  // dwords, the first of each pair in the low half.
-  struct Chroma {
-    __m512i r[2], g[2], b[2];
-  };
   template <bool kHue>
-  Chroma chroma(const uint8_t* u, const uint8_t* v) const noexcept {
-    Chroma c;
+  DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    const DeepChroma s = deep_chroma<Src>(u, v);
+    DeepSums c;
     for (int h = 0; h < 2; ++h) {
-      __m512i us, vs;
-      if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
-        us = deep_lanes<Src>(u + 32 * h);
-        vs = deep_lanes<Src>(v + 32 * h);
-      } else {
-        const __m512i pairs = load((u < v ? u : v) + 64 * h);
-        const __m512i first = deep_values<Src>(_mm512_and_si512(pairs, _mm512_set1_epi32(0xFFFF)));
-        const __m512i second = deep_values<Src>(_mm512_srli_epi32(pairs, 16));
-        us = u < v ? first : second;
-        vs = u < v ? second : first;
-      }
-      c.r[h] = gather(t.r_from_v, vs);
-      c.g[h] = _mm512_add_epi32(gather(t.g_from_u, us), gather(t.g_from_v, vs));
-      c.b[h] = gather(t.b_from_u, us);
+      c.r[h] = gather(t.r_from_v, s.v[h]);
+      c.g[h] = _mm512_add_epi32(gather(t.g_from_u, s.u[h]), gather(t.g_from_v, s.v[h]));
+      c.b[h] = gather(t.b_from_u, s.u[h]);
       if constexpr (kHue) {
-        c.r[h] = _mm512_add_epi32(c.r[h], gather(t.r_from_u_hue, us));
-        c.b[h] = _mm512_add_epi32(c.b[h], gather(t.b_from_v_hue, vs));
+        c.r[h] = _mm512_add_epi32(c.r[h], gather(t.r_from_u_hue, s.u[h]));
+        c.b[h] = _mm512_add_epi32(c.b[h], gather(t.b_from_v_hue, s.v[h]));
       }
     }
     return c;
   }
+  // The luma entries of 16 values, plus kAdd.
+  template <int32_t kAdd>
+  __m512i luma(__m512i y) const noexcept {
+    const __m512i l = gather(t.luma_to_rgb, y);
+    return kAdd != 0 ? _mm512_add_epi32(l, _mm512_set1_epi32(kAdd)) : l;
+  }
   const DeepYuvRgbTables& t;
+};
+
+// Entries computed from the context's fixed-point form (DeepYuvRgbFixedPoint), which
+// reproduces every entry of the tables the family reads: a multiply, the bias of the
+// value's run of 64 codes picked with one dword permute, an arithmetic shift. The
+// rounding of the 8-bit layouts is folded into the luma biases.
+template <class Src>
+struct DeepFixedTerms {
+  using Source = Src;
+  static constexpr int32_t kBlock = 64;
+  static constexpr bool kShrinkPays = true;
+  static_assert(kDeepRuns == 16, "one dword permute picks a run's bias");
+  struct Term {
+    __m512i mul, bias;
+    __m128i shift;
+  };
+  // `add` whole entries are added to every entry (room for up to 255 is checked when
+  // the form is derived).
+  static Term term(const DeepFixedTerm& t, int32_t add = 0) noexcept {
+    return {_mm512_set1_epi32(t.mul),
+            _mm512_add_epi32(_mm512_loadu_si512(t.bias.data()), _mm512_set1_epi32(add << t.shift)),
+            _mm_cvtsi32_si128(t.shift)};
+  }
+  static __m512i apply(const Term& t, __m512i code, __m512i run) noexcept {
+    return _mm512_sra_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(code, t.mul), _mm512_permutexvar_epi32(run, t.bias)),
+        t.shift);
+  }
+  static __m512i run_of(__m512i code) noexcept { return _mm512_srli_epi32(code, kDeepRunBits); }
+
+  // The luma term with the rounding of the 8-bit layouts added, and its clamp.
+  static constexpr int32_t kRounding = 1 << (kDeepFraction - 1);
+  struct Luma {
+    Term term;
+    __m512i lo, hi;
+  };
+  static Luma luma_of(const DeepYuvRgbFixedPoint& f, int32_t add) noexcept {
+    return {term(f.luma, add), _mm512_set1_epi32(f.luma_min + add),
+            _mm512_set1_epi32(f.luma_max + add)};
+  }
+
+  explicit DeepFixedTerms(const ConvertTables& tables) noexcept {
+    const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
+    luma_plain = luma_of(f, 0);
+    luma_rounded = luma_of(f, kRounding);
+    b_from_u = term(f.b_from_u);
+    g_from_u = term(f.g_from_u);
+    g_from_v = term(f.g_from_v);
+    r_from_v = term(f.r_from_v);
+    r_from_u_hue = term(f.r_from_u_hue);
+    b_from_v_hue = term(f.b_from_v_hue);
+  }
+
+  template <bool kHue>
+  DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    const DeepChroma s = deep_chroma<Src>(u, v);
+    DeepSums c;
+    for (int h = 0; h < 2; ++h) {
+      const __m512i ur = run_of(s.u[h]), vr = run_of(s.v[h]);
+      c.r[h] = apply(r_from_v, s.v[h], vr);
+      c.g[h] = _mm512_add_epi32(apply(g_from_u, s.u[h], ur), apply(g_from_v, s.v[h], vr));
+      c.b[h] = apply(b_from_u, s.u[h], ur);
+      if constexpr (kHue) {
+        c.r[h] = _mm512_add_epi32(c.r[h], apply(r_from_u_hue, s.u[h], ur));
+        c.b[h] = _mm512_add_epi32(c.b[h], apply(b_from_v_hue, s.v[h], vr));
+      }
+    }
+    return c;
+  }
+  template <int32_t kAdd>
+  __m512i luma(__m512i y) const noexcept {
+    static_assert(kAdd == 0 || kAdd == kRounding);
+    const Luma& l = kAdd != 0 ? luma_rounded : luma_plain;
+    return _mm512_min_epi32(_mm512_max_epi32(apply(l.term, y, run_of(y)), l.lo), l.hi);
+  }
+
+  Luma luma_plain, luma_rounded;
+  Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
 
 // The 16-bit lanes of Wide in a layout's order, as indexes into 64 pixels in order:
@@ -481,20 +583,36 @@ constexpr std::array<uint16_t, 32> kWideLanes = [] {
 }();
 
 // 64 sums in pixel order (16 a vector) with kDeepFraction bits below the step, as
-// whole steps in the Wide lanes of the layout's order. 8-bit channels round to the
-// nearest step; the dithered layouts add their bias to the whole step below
-// (floor((x + bias 2^f) / 2^f) is floor(x / 2^f) + bias).
+// whole steps below them in the Wide lanes of the layout's order, for the dithered
+// layouts, which add their bias to the whole step below (floor((x + bias 2^f) / 2^f)
+// is floor(x / 2^f) + bias).
 template <class Out>
 inline Wide whole_steps(const __m512i (&x)[4]) noexcept {
-  const __m512i round = _mm512_set1_epi32(Out::kBytes >= 3 ? 1 << (kDeepFraction - 1) : 0);
   __m256i n[4];
-  for (int q = 0; q < 4; ++q) {
-    n[q] = _mm512_cvtsepi32_epi16(_mm512_srai_epi32(_mm512_add_epi32(x[q], round), kDeepFraction));
-  }
+  for (int q = 0; q < 4; ++q) n[q] = _mm512_cvtsepi32_epi16(_mm512_srai_epi32(x[q], kDeepFraction));
   const __m512i lo = _mm512_inserti64x4(_mm512_castsi256_si512(n[0]), n[1], 1);
   const __m512i hi = _mm512_inserti64x4(_mm512_castsi256_si512(n[2]), n[3], 1);
   return {_mm512_permutex2var_epi16(lo, load(kWideLanes<Out::kOrder, 0>.data()), hi),
           _mm512_permutex2var_epi16(lo, load(kWideLanes<Out::kOrder, 1>.data()), hi)};
+}
+
+// Where byte t of a layout's order lies after two unsigned saturating packs of 64
+// sums in pixel order, packus(x0, x1) and packus(x2, x3): the high byte of the 16-bit
+// word of pixel kOrder[t] (the packs interleave each 128-bit lane's four dwords of
+// the two vectors), from the second pack from 64 on.
+template <const Order& kOrder>
+constexpr Order kHighBytes = make_order([](int t) {
+  const int p = kOrder[t], q = p % 32;
+  const int word = q < 16 ? 8 * (q / 4) + q % 4 : 8 * ((q - 16) / 4) + 4 + q % 4;
+  return 64 * (p / 32) + 2 * word + 1;
+});
+// 64 sums in pixel order, rounded already, as the bytes of an 8-bit channel in the
+// layout's order: the unsigned pack clamps to 0..65535, so the high byte is the
+// 8-bit clip of the sum's whole steps.
+template <const Order& kOrder>
+inline __m512i channel_bytes(const __m512i (&x)[4]) noexcept {
+  return _mm512_permutex2var_epi8(_mm512_packus_epi32(x[0], x[1]), load(kHighBytes<kOrder>.data()),
+                                  _mm512_packus_epi32(x[2], x[3]));
 }
 
 // AR30 words from the full sums: each channel clamped to 0..65280 and scaled onto
@@ -531,7 +649,8 @@ struct Out30 {
 };
 
 // ---- One block of a 10-bit source: 64 pixels of row 0 (and row 1) from 32 chroma
-// samples; with kRound every pixel takes the rounding bias.
+// samples; with kRound every pixel takes the rounding bias. AR30 takes the full sums;
+// the 8-bit layouts their rounded high bytes; the dithered layouts their whole steps.
 template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 requires(Terms::Source::kFraction >
          0) inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0,
@@ -539,7 +658,10 @@ requires(Terms::Source::kFraction >
                                       const uint8_t* u, const uint8_t* v) noexcept {
   using Src = typename Terms::Source;
   static_assert(Src::kFraction == kDeepFraction && Src::kLumaBytes == 2);
-  const auto c = terms.template chroma<kHue>(u, v);
+  constexpr bool kFull = requires { Out::kTakesFraction; };
+  constexpr bool kBytes8 = !kFull && Out::kBytes >= 3;
+  constexpr int32_t kNearest = kBytes8 ? 1 << (kDeepFraction - 1) : 0;
+  const DeepSums c = terms.template chroma<kHue>(u, v);
   auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
     __m512i r[4], g[4], b[4];
     for (int q = 0; q < 4; ++q) {
@@ -548,13 +670,16 @@ requires(Terms::Source::kFraction >
       const __m512i spread =
           _mm512_add_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
                            _mm512_set1_epi32(8 * (q & 1)));
-      const __m512i l = gather(terms.t.luma_to_rgb, deep_lanes<Src>(y + 32 * q));
+      const __m512i l = terms.template luma<kNearest>(deep_lanes<Src>(y + 32 * q));
       r[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.r[q >> 1]));
       g[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.g[q >> 1]));
       b[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.b[q >> 1]));
     }
-    if constexpr (requires { Out::kTakesFraction; }) {
+    if constexpr (kFull) {
       Out::store(dst, r, g, b);
+    } else if constexpr (kBytes8) {
+      out.store_bytes(dst, channel_bytes<Out::kOrder>(r), channel_bytes<Out::kOrder>(g),
+                      channel_bytes<Out::kOrder>(b));
     } else {
       out.template store<kRow>(dst,
                                Sums{whole_steps<Out>(r), whole_steps<Out>(g), whole_steps<Out>(b)});
@@ -721,10 +846,11 @@ constexpr bool kShrinkPays = true;
 }  // namespace
 
 // NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
-// so that u points at U either way. The 10-bit sources read their tables with gathers
-// in either form.
+// so that u points at U either way. The 10-bit sources compute their entries from
+// the fixed-point form of the 10-bit tables where the context has one, and gather
+// them from the tables otherwise.
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
-  if (form == YuvRgbForm::kFixedPoint) {
+  if (has_fixed_point(form)) {
     install_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
     install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
     install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV21);
@@ -733,8 +859,13 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
     install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV12);
     install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV21);
   }
-  install_layouts<DeepTerms<P010Source>>(k, SRC_P010);
-  install_layouts<DeepTerms<I010Source>>(k, SRC_I010);
+  if (has_deep_fixed_point(form)) {
+    install_layouts<DeepFixedTerms<P010Source>>(k, SRC_P010);
+    install_layouts<DeepFixedTerms<I010Source>>(k, SRC_I010);
+  } else {
+    install_layouts<DeepTerms<P010Source>>(k, SRC_P010);
+    install_layouts<DeepTerms<I010Source>>(k, SRC_I010);
+  }
 }
 
 }  // namespace ck::avx512
