@@ -421,9 +421,10 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
 
 // ---- The channel sums computed from the context's fixed-point form
 // (YuvRgbFixedPoint), which reproduces every table entry the family reads, 32 pixels a
-// block in 16-bit lanes (Halves).
+// block in 16-bit lanes (Halves), from three planes or an interleaved chroma row.
+template <class Src>
 struct FixedTerms {
-  using Source = Planar8Source;
+  using Source = Src;
   static constexpr int32_t kBlock = 32;
   struct Term {
     __m128i shift;
@@ -458,12 +459,36 @@ struct FixedTerms {
     const __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order);
     return _mm256_sub_epi16(_mm256_cvtepu8_epi16(s), _mm256_set1_epi16(128));
   }
+  // The same from an interleaved row (NV12, NV21), read whole from its lower pointer:
+  // each 128-bit lane's first and second samples of a pair widened to words in the
+  // order 0 1 4 5 2 3 6 7 of the lane, and the 64-bit groups then put in place.
+  static void chroma_pair(const uint8_t* u, const uint8_t* v, __m256i& us, __m256i& vs) noexcept {
+    if constexpr (Src::kChromaBytes == 1) {
+      us = chroma_samples(u);
+      vs = chroma_samples(v);
+    } else {
+      static_assert(Src::kChromaBytes == 2 && Src::kLumaBytes == 1);
+      const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u < v ? u : v));
+      const __m256i order = _mm256_setr_epi8(0, -1, 2, -1, 8, -1, 10, -1, 4, -1, 6, -1, 12, -1,
+                                             14, -1, 0, -1, 2, -1, 8, -1, 10, -1, 4, -1, 6, -1,
+                                             12, -1, 14, -1);
+      auto place = [](__m256i words) {
+        return _mm256_sub_epi16(_mm256_permute4x64_epi64(words, 0xD8), _mm256_set1_epi16(128));
+      };
+      const __m256i first = place(_mm256_shuffle_epi8(pairs, order));
+      const __m256i second = place(_mm256_shuffle_epi8(
+          pairs, _mm256_add_epi16(order, _mm256_set1_epi16(1))));  // the odd bytes
+      us = u < v ? first : second;
+      vs = u < v ? second : first;
+    }
+  }
   static Halves twice(__m256i t) noexcept {
     return {_mm256_unpacklo_epi16(t, t), _mm256_unpackhi_epi16(t, t)};
   }
   template <bool kHue>
   void chroma(const uint8_t* u, const uint8_t* v, Halves& r, Halves& g, Halves& b) const noexcept {
-    const __m256i us = chroma_samples(u), vs = chroma_samples(v);
+    __m256i us, vs;
+    chroma_pair(u, v, us, vs);
     __m256i rs = apply(r_from_v, vs);
     const __m256i gs = _mm256_add_epi16(apply(g_from_u, us), apply(g_from_v, vs));
     __m256i bs = apply(b_from_u, us);
@@ -493,7 +518,7 @@ struct FixedTerms {
 };
 
 template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
-  requires std::is_same_v<Terms, FixedTerms>
+  requires std::is_same_v<Terms, FixedTerms<typename Terms::Source>>
 inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                           const uint8_t* v) noexcept {
@@ -633,6 +658,15 @@ constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 
 #include "yuv_to_rgb/x86/rows.h"
 
+// The 32-bit and 16-bit layouts of source layout `kind`.
+template <class Terms>
+void install_fixed_layouts(YuvRgbKernels& k, YuvSourceKind kind) noexcept {
+  install_layout<Terms, Out32<Rgb32, false>>(k, kind);
+  install_layout<Terms, Out32<Bgr32, true>>(k, kind);
+  install_layout<Terms, Out16<Rgb565, 6>>(k, kind);
+  install_layout<Terms, Out16<Rgb555, 5>>(k, kind);
+}
+
 }  // namespace
 
 // NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
@@ -649,11 +683,11 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
     install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
   }
   if (has_fixed_point(form)) {
-    // I420 into the 32-bit and 16-bit layouts; 24-bit and the palette keep the gathers.
-    install_layout<FixedTerms, Out32<Rgb32, false>>(k, SRC_PLANAR8);
-    install_layout<FixedTerms, Out32<Bgr32, true>>(k, SRC_PLANAR8);
-    install_layout<FixedTerms, Out16<Rgb565, 6>>(k, SRC_PLANAR8);
-    install_layout<FixedTerms, Out16<Rgb555, 5>>(k, SRC_PLANAR8);
+    // The 8-bit sources into the 32-bit and 16-bit layouts; 24-bit and the palette keep
+    // the gathers.
+    install_fixed_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
+    install_fixed_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
+    install_fixed_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV21);
   }
 }
 
