@@ -443,6 +443,7 @@ struct DeepChroma {
 template <class Src>
 inline DeepChroma deep_chroma(const uint8_t* u, const uint8_t* v) noexcept {
   DeepChroma c;
+#pragma GCC unroll 2
   for (int h = 0; h < 2; ++h) {
     if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
       c.u[h] = deep_lanes<Src>(u + 32 * h);
@@ -550,6 +551,7 @@ struct DeepFixedTerms {
   DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const DeepChroma s = deep_chroma<Src>(u, v);
     DeepSums c;
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
       const __m512i ur = run_of(s.u[h]), vr = run_of(s.v[h]);
       c.r[h] = apply(r_from_v, s.v[h], vr);
@@ -651,6 +653,38 @@ struct Out30 {
 // ---- One block of a 10-bit source: 64 pixels of row 0 (and row 1) from 32 chroma
 // samples; with kRound every pixel takes the rounding bias. AR30 takes the full sums;
 // the 8-bit layouts their rounded high bytes; the dithered layouts their whole steps.
+// (Inlined and unrolled so that the sums stay in registers.)
+template <class Out, class Terms, int kRow>
+[[gnu::always_inline]] inline void deep_row(const Out& out, const Terms& terms, const DeepSums& c,
+                                            uint8_t* dst, const uint8_t* y) noexcept {
+  using Src = typename Terms::Source;
+  constexpr bool kFull = requires { Out::kTakesFraction; };
+  constexpr bool kBytes8 = !kFull && Out::kBytes >= 3;
+  constexpr int32_t kNearest = kBytes8 ? 1 << (kDeepFraction - 1) : 0;
+  __m512i r[4], g[4], b[4];
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    // Pixel 16 q + i takes chroma sample 8 q + i / 2: lane 8 (q % 2) + i / 2 of half
+    // q / 2.
+    const __m512i spread =
+        _mm512_add_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
+                         _mm512_set1_epi32(8 * (q & 1)));
+    const __m512i l = terms.template luma<kNearest>(deep_lanes<Src>(y + 32 * q));
+    r[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.r[q >> 1]));
+    g[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.g[q >> 1]));
+    b[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.b[q >> 1]));
+  }
+  if constexpr (kFull) {
+    Out::store(dst, r, g, b);
+  } else if constexpr (kBytes8) {
+    out.store_bytes(dst, channel_bytes<Out::kOrder>(r), channel_bytes<Out::kOrder>(g),
+                    channel_bytes<Out::kOrder>(b));
+  } else {
+    out.template store<kRow>(dst,
+                             Sums{whole_steps<Out>(r), whole_steps<Out>(g), whole_steps<Out>(b)});
+  }
+}
+
 template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 requires(Terms::Source::kFraction >
          0) inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0,
@@ -658,35 +692,9 @@ requires(Terms::Source::kFraction >
                                       const uint8_t* u, const uint8_t* v) noexcept {
   using Src = typename Terms::Source;
   static_assert(Src::kFraction == kDeepFraction && Src::kLumaBytes == 2);
-  constexpr bool kFull = requires { Out::kTakesFraction; };
-  constexpr bool kBytes8 = !kFull && Out::kBytes >= 3;
-  constexpr int32_t kNearest = kBytes8 ? 1 << (kDeepFraction - 1) : 0;
   const DeepSums c = terms.template chroma<kHue>(u, v);
-  auto row = [&]<int kRow>(uint8_t* dst, const uint8_t* y) {
-    __m512i r[4], g[4], b[4];
-    for (int q = 0; q < 4; ++q) {
-      // Pixel 16 q + i takes chroma sample 8 q + i / 2: lane 8 (q % 2) + i / 2 of
-      // half q / 2.
-      const __m512i spread =
-          _mm512_add_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
-                           _mm512_set1_epi32(8 * (q & 1)));
-      const __m512i l = terms.template luma<kNearest>(deep_lanes<Src>(y + 32 * q));
-      r[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.r[q >> 1]));
-      g[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.g[q >> 1]));
-      b[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.b[q >> 1]));
-    }
-    if constexpr (kFull) {
-      Out::store(dst, r, g, b);
-    } else if constexpr (kBytes8) {
-      out.store_bytes(dst, channel_bytes<Out::kOrder>(r), channel_bytes<Out::kOrder>(g),
-                      channel_bytes<Out::kOrder>(b));
-    } else {
-      out.template store<kRow>(dst,
-                               Sums{whole_steps<Out>(r), whole_steps<Out>(g), whole_steps<Out>(b)});
-    }
-  };
-  row.template operator()<kRound ? 2 : 0>(dst0, y0);
-  if constexpr (kRow1) row.template operator()<kRound ? 2 : 1>(dst1, y1);
+  deep_row<Out, Terms, kRound ? 2 : 0>(out, terms, c, dst0, y0);
+  if constexpr (kRow1) deep_row<Out, Terms, kRound ? 2 : 1>(out, terms, c, dst1, y1);
 }
 
 // ---- Whole-row steps on stored pixels (packed averages), for SCALE_DOUBLE and the
