@@ -330,7 +330,6 @@ template <class Src>
 struct DeepFixedTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 16;
-  static constexpr bool kShrinkPays = false;
   static_assert(kDeepRuns == 16, "two dword permutes pick a run's bias");
   struct Term {
     __m256i mul, low, high;

@@ -504,7 +504,6 @@ template <class Src>
 struct DeepFixedTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 64;
-  static constexpr bool kShrinkPays = true;
   static_assert(kDeepRuns == 16, "one dword permute picks a run's bias");
   struct Term {
     __m512i mul, bias;
