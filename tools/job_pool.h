@@ -4,11 +4,17 @@
 //
 // A pool of n threads starts n - 1 workers once; each batch is shared out by a counter
 // between the workers and the calling thread, which returns when every job is done.
+// Waking a sleeping thread takes tens of microseconds on a busy machine, a good part
+// of a 1080p frame's conversion, so a conversion is cut into a few bands per thread
+// (bands()): a worker that starts late takes a smaller share. Workers and the caller
+// also spin a little before they sleep, so that back-to-back frames (a transcode, a
+// benchmark) hand over without a wake-up.
 // Header-only, standard library only.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,7 +34,7 @@ class JobPool {
   ~JobPool() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      stop_.store(true, std::memory_order_relaxed);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
@@ -37,6 +43,10 @@ class JobPool {
   JobPool& operator=(const JobPool&) = delete;
 
   int32_t size() const { return size_; }
+
+  // The bands to cut one conversion into on this pool: kBandsPerThread per thread.
+  static constexpr int32_t kBandsPerThread = 4;
+  int32_t bands() const { return size_ == 1 ? 1 : size_ * kBandsPerThread; }
 
   static int32_t cores() {
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
@@ -58,17 +68,32 @@ class JobPool {
       job_ = job;
       data_ = data;
       count_ = count;
-      next_.store(0);
-      busy_ = static_cast<int32_t>(workers_.size());
-      ++batch_;
+      next_.store(0, std::memory_order_relaxed);
+      busy_.store(static_cast<int32_t>(workers_.size()), std::memory_order_relaxed);
+      batch_.store(batch_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     wake_.notify_all();
     take_jobs(job, data, count);
+    if (spin_until([this] { return busy_.load(std::memory_order_acquire) == 0; })) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
   }
 
  private:
+  // How long a thread polls before it sleeps.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  // Polls ready() for up to kSpin; true when it became true.
+  template <class Ready>
+  static bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int32_t n = 0;; ++n) {
+      if (ready()) return true;
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
+  }
+
   void take_jobs(CkJobFn job, void* data, int32_t count) {
     for (int32_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job(data, i);
   }
@@ -79,19 +104,26 @@ class JobPool {
       CkJobFn job;
       void* data;
       int32_t count;
+      spin_until([&] {
+        return stop_.load(std::memory_order_relaxed) ||
+               batch_.load(std::memory_order_acquire) != seen;
+      });
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || batch_ != seen; });
-        if (stop_) return;
-        seen = batch_;
+        wake_.wait(lock, [&] {
+          return stop_.load(std::memory_order_relaxed) ||
+                 batch_.load(std::memory_order_relaxed) != seen;
+        });
+        if (stop_.load(std::memory_order_relaxed)) return;
+        seen = batch_.load(std::memory_order_relaxed);
         job = job_;
         data = data_;
         count = count_;
       }
       take_jobs(job, data, count);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--busy_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);  // the caller tests busy_ under it
+        done_.notify_one();
       }
     }
   }
@@ -101,12 +133,12 @@ class JobPool {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::atomic<int32_t> next_{0};
+  std::atomic<int32_t> busy_{0};
+  std::atomic<uint64_t> batch_{0};
+  std::atomic<bool> stop_{false};
   CkJobFn job_ = nullptr;
   void* data_ = nullptr;
   int32_t count_ = 0;
-  int32_t busy_ = 0;
-  uint64_t batch_ = 0;
-  bool stop_ = false;
 };
 
 }  // namespace tool

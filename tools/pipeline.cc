@@ -367,7 +367,7 @@ const Frame& Runner::run(const Frame& input) {
           src = cur->padded_window();
         }
         const int32_t status = CkConvertThreaded(ctx, st.target, st.source, dst, src,
-                                                 pool_->size(), &JobPool::run_jobs, pool_.get());
+                                                 pool_->bands(), &JobPool::run_jobs, pool_.get());
         if (status != 0) {
           throw ToolError(subject_,
                           "the library cannot convert this " + std::to_string(cur->width()) + "x" +

@@ -470,26 +470,27 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
   groups()[g].threaded = true;
   const int pitch = w * 4;
   const size_t bytes = static_cast<size_t>(pitch) * h;
-  // threads 0: the two bands one after the other on the calling thread, the work two
-  // threads share between them (what banding adds, without any waiting).
+  // threads 0: the bands of the 2-thread case one after the other on the calling thread,
+  // the work two threads share between them (what banding adds, without any waiting).
   for (int threads : {1, 2, 0}) {
     if (!CkConvert || !CkConvertThreaded) break;
-    const char* label = threads == 1 ? "ours" : threads == 2 ? "ours-2t" : "ours-2bands-1t";
+    const char* label = threads == 1 ? "ours" : threads == 2 ? "ours-2t" : "ours-bands-1t";
     add_side(g, label,
              threads == 1   ? "CkConvert"
-             : threads == 2 ? "CkConvertThreaded, 2 bands on a 2-thread tool::JobPool"
-                            : "CkConvertThreaded, 2 bands in turn on the calling thread",
+             : threads == 2 ? "CkConvertThreaded, the bands of a 2-thread tool::JobPool on it"
+                            : "CkConvertThreaded, the same bands in turn on the calling thread",
              [w, h, sw, sh, pitch, bytes, threads](benchmark::State& st) {
                const SurfaceWindow s = i420_frame(sw, sh).window();
                Buffer dst(bytes);
                const SurfaceWindow d = whole_window(dst.data(), w, h, pitch);
-               tool::JobPool pool(threads == 2 ? 2 : 1);
+               tool::JobPool pool(threads == 1 ? 1 : 2);
+               const int32_t bands = 2 * tool::JobPool::kBandsPerThread;
                timed(st, [&] {
                  return (threads == 1 ? CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420,
                                                   d, s)
                                       : CkConvertThreaded(
                                             nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s,
-                                            2, threads == 2 ? &tool::JobPool::run_jobs : nullptr,
+                                            bands, threads == 2 ? &tool::JobPool::run_jobs : nullptr,
                                             &pool)) == 0;
                });
              });

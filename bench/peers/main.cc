@@ -148,15 +148,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   // One conversion on one and on two threads: ours as bands, swscale with its slice
-  // threads; wall-clock medians. "2 bands / whole" is the time of both bands run in
-  // turn on one thread over the whole call's: the work banding adds.
+  // threads; wall-clock medians. "bands / whole" is the time of the 2-thread case's
+  // bands run in turn on one thread over the whole call's: the work banding adds.
   void print_threads(std::FILE* out, const std::vector<GroupInfo>& groups) const {
     std::string rows;
     for (const GroupInfo& g : groups) {
       if (!g.threaded) continue;
       const double o1 = ns_per_px(g, "ours"), o2 = ns_per_px(g, "ours-2t");
       const double s1 = ns_per_px(g, "swscale"), s2 = ns_per_px(g, "swscale-2t");
-      const double o2b = ns_per_px(g, "ours-2bands-1t");
+      const double o2b = ns_per_px(g, "ours-bands-1t");
       if (o1 < 0 && s1 < 0) continue;
       const std::string size =
           g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
@@ -169,7 +169,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                  "\n## One frame on two threads: ns per destination pixel (median wall-clock "
                  "time); speed-up = 1 thread / 2 threads\n\n"
                  "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
-                 "| 2 bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
+                 "| bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
                  "| ours 2t / swscale 2t |\n"
                  "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
                  rows.c_str());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "chromakit.h"
+#include "job_pool.h"
 #include "robustness/pictures.h"
 
 namespace cktest {
@@ -316,6 +318,48 @@ TEST(Threads, BandsOfOneConversionOnSeveralThreads) {
     }
   }
   CkContextDestroy(ctx);
+}
+
+// The tool's job pool: every job of every batch runs exactly once, whether batches
+// follow each other at once (the threads still spinning) or after a pause longer than
+// the spin (the threads asleep), with fewer and more jobs than threads; and the bands
+// it runs add up to the whole conversion.
+TEST(Threads, JobPoolRunsEveryJobOnce) {
+  struct Batch {
+    std::atomic<int32_t> runs[16];
+    static void job(void* data, int32_t index) {
+      static_cast<Batch*>(data)->runs[index].fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  for (int32_t threads : {1, 2, 3}) {
+    tool::JobPool pool(threads);
+    EXPECT_EQ(pool.bands(), threads == 1 ? 1 : threads * tool::JobPool::kBandsPerThread);
+    for (int32_t round = 0; round < 60; ++round) {
+      const int32_t count = round % 16 + 1;
+      Batch batch;
+      for (auto& r : batch.runs) r.store(0);
+      if (round % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      tool::JobPool::run_jobs(&pool, &Batch::job, &batch, count);
+      for (int32_t i = 0; i < 16; ++i) {
+        ASSERT_EQ(batch.runs[i].load(), i < count ? 1 : 0)
+            << threads << " threads, job " << i << " of " << count;
+      }
+    }
+  }
+  Picture src(COLOR_FORMAT_I420, 64, 48, 7);
+  const Picture before(COLOR_FORMAT_RGB32, 100, 75, 8);
+  Picture whole = before;
+  ASSERT_EQ(CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, whole.window(),
+                      src.window()),
+            0);
+  tool::JobPool pool(2);
+  for (int32_t round = 0; round < 3; ++round) {
+    Picture dst = before;
+    ASSERT_EQ(CkConvertThreaded(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, dst.window(),
+                                src.window(), pool.bands(), &tool::JobPool::run_jobs, &pool),
+              0);
+    EXPECT_TRUE(dst.memory() == whole.memory()) << "round " << round;
+  }
 }
 
 }  // namespace
