@@ -3,6 +3,7 @@
 // nearest. Builds on core/context.h (the tables' fraction bits); holds constants only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/context.h"
@@ -21,6 +22,22 @@ inline constexpr int32_t kAr30Scale = 341;
 inline constexpr int32_t kAr30Half = 10880;
 inline constexpr int32_t kAr30Shift = 40;
 inline constexpr uint64_t kAr30Magic = (uint64_t{1} << kAr30Shift) / 21760 + 1;
+
+// The vector converters take the sum saturated to 16 bits instead, v in 0..65535 (from
+// 65281 up it stands for white), and work in 16-bit lanes: since 1023 / 65280 is
+// (1 + 1/340) / 64 and 10880 = 32 * 340, the code is floor((v + floor(v / 340) + 32) / 64),
+// with floor(v / 340) = (v M) >> 24 for M = ceil(2^24 / 340) (M 340 exceeds 2^24 by 84,
+// and 84 v < 2^24). Both additions saturate at 65535, which still shifts down to 1023:
+// from 65281 up, v + floor(v / 340) + 32 is at least 65505. A test compares every v with
+// the divide.
+inline constexpr uint16_t kAr30ThirdMul = 49345;  // taken as (v M) >> 16, then >> 8
+inline constexpr uint16_t kAr30Round = 32;
+
+inline constexpr uint32_t ten_bit_of_saturated(uint32_t v) noexcept {
+  const uint32_t q = ((v * kAr30ThirdMul) >> 16) >> 8;
+  const uint32_t s = std::min<uint32_t>(std::min<uint32_t>(v + q, 65535) + kAr30Round, 65535);
+  return s >> 6;
+}
 
 // The packed average mask of 2-10-10-10: the top bit of each field cleared.
 inline constexpr uint32_t kAr30AverageMask = 0x1FF7FDFF;

@@ -280,10 +280,17 @@ TEST(Sources, TenBitGreyRampIsRoundedOnceInEveryColourSpace) {
 }
 
 // The AR30 channel scaling is a multiply instead of a divide: for every clamped sum
-// it gives the divide's code, rounded to nearest with half a code up.
+// it gives the divide's code, rounded to nearest with half a code up. The 16-bit form
+// the vector converters use does too, for every sum saturated to 16 bits (white from
+// 65281 up).
 TEST(Sources, Ar30ScalingEqualsTheDivideForEverySum) {
-  for (uint32_t v = 0; v <= uint32_t(kAr30White); ++v) {
-    ASSERT_EQ(ten_bit_of_clamped(v), (v * 1023 + 32640) / 65280) << v;
+  for (uint32_t v = 0; v <= 65535; ++v) {
+    const uint32_t clamped = std::min(v, uint32_t(kAr30White));
+    const uint32_t code = (clamped * 1023 + 32640) / 65280;
+    if (v == clamped) {
+      ASSERT_EQ(ten_bit_of_clamped(v), code) << v;
+    }
+    ASSERT_EQ(ten_bit_of_saturated(v), code) << v;
   }
 }
 

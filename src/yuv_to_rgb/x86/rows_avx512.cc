@@ -133,6 +133,7 @@ struct Out32 {
   static constexpr int32_t kBytes = 4;
   static constexpr uint32_t kAverageMask = 0x007F7F7F;
   static constexpr const Order& kOrder = kWordOrder;
+  static constexpr bool kSwapped = kSwap;
   explicit Out32(const ConvertTables& /*tables*/) noexcept {}
   template <int kRow>
   void store(uint8_t* dst, const Sums& s) const noexcept {
@@ -408,11 +409,12 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
   }
 }
 
-// ---- 10-bit sources: sums in 32-bit lanes in pixel order, 16 a vector. Every entry
-// is below 2^18 in magnitude (at most 255 sqrt 2 steps of luma, and 2.2 x 256 sqrt 2
-// of a chroma term, in 1/2^kDeepFraction steps), so a sum of three fits 32 bits and,
-// in whole steps, 16 bits. The entries come from the 1024-entry tables, read with
-// 16-lane gathers (DeepTerms), or from their fixed-point form (DeepFixedTerms).
+// ---- 10-bit sources: sums in 32-bit lanes, 16 a vector (in the lanes deep_slot shows
+// below). Every entry is below 2^18 in magnitude (at most 255 sqrt 2 steps of luma,
+// and 2.2 x 256 sqrt 2 of a chroma term, in 1/2^kDeepFraction steps), so a sum of
+// three fits 32 bits and, in whole steps, 16 bits. The entries come from the
+// 1024-entry tables, read with 16-lane gathers (DeepTerms), or from their fixed-point
+// form (DeepFixedTerms).
 
 // A 16-bit sample shifted down to its value; one still above 1023 reads as 1023, as
 // the plain source policies read it.
@@ -441,7 +443,7 @@ struct DeepChroma {
   __m512i u[2], v[2];
 };
 template <class Src>
-inline DeepChroma deep_chroma(const uint8_t* u, const uint8_t* v) noexcept {
+[[gnu::always_inline]] inline DeepChroma deep_chroma(const uint8_t* u, const uint8_t* v) noexcept {
   DeepChroma c;
 #pragma GCC unroll 2
   for (int h = 0; h < 2; ++h) {
@@ -473,7 +475,7 @@ struct DeepTerms {
   explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
 
   template <bool kHue>
-  DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+  [[gnu::always_inline]] DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const DeepChroma s = deep_chroma<Src>(u, v);
     DeepSums c;
     for (int h = 0; h < 2; ++h) {
@@ -489,7 +491,7 @@ struct DeepTerms {
   }
   // The luma entries of 16 values, plus kAdd.
   template <int32_t kAdd>
-  __m512i luma(__m512i y) const noexcept {
+  [[gnu::always_inline]] __m512i luma(__m512i y) const noexcept {
     const __m512i l = gather(t.luma_to_rgb, y);
     return kAdd != 0 ? _mm512_add_epi32(l, _mm512_set1_epi32(kAdd)) : l;
   }
@@ -516,7 +518,7 @@ struct DeepFixedTerms {
             _mm512_add_epi32(_mm512_loadu_si512(t.bias.data()), _mm512_set1_epi32(add << t.shift)),
             _mm_cvtsi32_si128(t.shift)};
   }
-  static __m512i apply(const Term& t, __m512i code, __m512i run) noexcept {
+  [[gnu::always_inline]] static __m512i apply(const Term& t, __m512i code, __m512i run) noexcept {
     return _mm512_sra_epi32(
         _mm512_add_epi32(_mm512_mullo_epi32(code, t.mul), _mm512_permutexvar_epi32(run, t.bias)),
         t.shift);
@@ -547,7 +549,7 @@ struct DeepFixedTerms {
   }
 
   template <bool kHue>
-  DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+  [[gnu::always_inline]] DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const DeepChroma s = deep_chroma<Src>(u, v);
     DeepSums c;
 #pragma GCC unroll 2
@@ -564,7 +566,7 @@ struct DeepFixedTerms {
     return c;
   }
   template <int32_t kAdd>
-  __m512i luma(__m512i y) const noexcept {
+  [[gnu::always_inline]] __m512i luma(__m512i y) const noexcept {
     static_assert(kAdd == 0 || kAdd == kRounding);
     const Luma& l = kAdd != 0 ? luma_rounded : luma_plain;
     return _mm512_min_epi32(_mm512_max_epi32(apply(l.term, y, run_of(y)), l.lo), l.hi);
@@ -574,19 +576,54 @@ struct DeepFixedTerms {
   Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
 
-// The 16-bit lanes of Wide in a layout's order, as indexes into 64 pixels in order:
-// lane i of half a holds ordered byte 16 (i / 8) + i % 8, of half b the one 8 further.
+// ---- The lanes of a 10-bit block row. A 64-byte load of 32 luma samples splits into
+// its even and its odd samples: vector 2 k + e of a row holds pixels 32 k + 2 i + e in
+// lanes i = 0..15, so lane i of both vectors of half k takes chroma sample 16 k + i,
+// lane i of the chroma sums of half k, where it already is. The stores put the pixels
+// back in order with the permutes their packing needs anyway. A pixel's slot is
+// 16 (its vector) + its lane.
+constexpr int deep_slot(int p) { return 16 * (2 * (p >> 5) + (p & 1)) + ((p & 31) >> 1); }
+// The word a slot lands in after the unsigned saturating packs packus(x0, x1) and
+// packus(x2, x3) (words 32 and up: the second), which take the four dwords of each
+// 128-bit lane of their first vector and then of their second.
+constexpr int packed_word(int slot) {
+  const int vec = slot >> 4, lane = slot & 15;
+  return 32 * (vec >> 1) + 8 * (lane >> 2) + 4 * (vec & 1) + (lane & 3);
+}
+
+// The codes of a block row's 64 luma samples in those lanes (an I010 sample above 1023
+// reads as 1023).
+template <class Src>
+[[gnu::always_inline]] inline void deep_luma_codes(const uint8_t* y, __m512i (&code)[4]) noexcept {
+#pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k) {
+    const __m512i x = load(y + 64 * k);
+    if constexpr (Src::kValueShift > 0) {
+      code[2 * k] = _mm512_srli_epi32(_mm512_slli_epi32(x, 16), 16 + Src::kValueShift);
+      code[2 * k + 1] = _mm512_srli_epi32(x, 16 + Src::kValueShift);
+    } else {
+      const __m512i held = _mm512_min_epu16(x, _mm512_set1_epi16(kDeepSampleCount - 1));
+      code[2 * k] = _mm512_and_si512(held, _mm512_set1_epi32(0xFFFF));
+      code[2 * k + 1] = _mm512_srli_epi32(held, 16);
+    }
+  }
+}
+
+// The 16-bit lanes of Wide in a layout's order, as slots: lane i of half a holds
+// ordered byte 16 (i / 8) + i % 8, of half b the one 8 further.
 template <const Order& kOrder, int kHalf>
 constexpr std::array<uint16_t, 32> kWideLanes = [] {
   std::array<uint16_t, 32> w{};
-  for (int i = 0; i < 32; ++i) w[i] = kOrder[16 * (i / 8) + 8 * kHalf + i % 8];
+  for (int i = 0; i < 32; ++i) {
+    w[i] = static_cast<uint16_t>(deep_slot(kOrder[16 * (i / 8) + 8 * kHalf + i % 8]));
+  }
   return w;
 }();
 
-// 64 sums in pixel order (16 a vector) with kDeepFraction bits below the step, as
-// whole steps below them in the Wide lanes of the layout's order, for the dithered
-// layouts, which add their bias to the whole step below (floor((x + bias 2^f) / 2^f)
-// is floor(x / 2^f) + bias).
+// A block row's 64 sums (in slots, with kDeepFraction bits below the step) as whole
+// steps in the Wide lanes of the layout's order, for the dithered layouts, which add
+// their bias to the whole step below (floor((x + bias 2^f) / 2^f) is
+// floor(x / 2^f) + bias).
 template <class Out>
 inline Wide whole_steps(const __m512i (&x)[4]) noexcept {
   __m256i n[4];
@@ -597,54 +634,107 @@ inline Wide whole_steps(const __m512i (&x)[4]) noexcept {
           _mm512_permutex2var_epi16(lo, load(kWideLanes<Out::kOrder, 1>.data()), hi)};
 }
 
-// Where byte t of a layout's order lies after two unsigned saturating packs of 64
-// sums in pixel order, packus(x0, x1) and packus(x2, x3): the high byte of the 16-bit
-// word of pixel kOrder[t] (the packs interleave each 128-bit lane's four dwords of
-// the two vectors), from the second pack from 64 on.
+// Byte t of a layout's order after the two packs of a row's sums: the high byte of the
+// pixel's word.
 template <const Order& kOrder>
 constexpr Order kHighBytes = make_order([](int t) {
-  const int p = kOrder[t], q = p % 32;
-  const int word = q < 16 ? 8 * (q / 4) + q % 4 : 8 * ((q - 16) / 4) + 4 + q % 4;
-  return 64 * (p / 32) + 2 * word + 1;
+  return 2 * packed_word(deep_slot(kOrder[t])) + 1;
 });
-// 64 sums in pixel order, rounded already, as the bytes of an 8-bit channel in the
-// layout's order: the unsigned pack clamps to 0..65535, so the high byte is the
-// 8-bit clip of the sum's whole steps.
+// A row's 64 sums, rounded already, as the bytes of an 8-bit channel in the layout's
+// order: the unsigned pack clamps to 0..65535, so the high byte is the 8-bit clip of
+// the sum's whole steps.
 template <const Order& kOrder>
 inline __m512i channel_bytes(const __m512i (&x)[4]) noexcept {
   return _mm512_permutex2var_epi8(_mm512_packus_epi32(x[0], x[1]), load(kHighBytes<kOrder>.data()),
                                   _mm512_packus_epi32(x[2], x[3]));
 }
 
-// AR30 words from the full sums: each channel clamped to 0..65280 and scaled onto
-// 0..1023 by the exact multiply of ar30.h (64-bit products of the even and the odd
-// lanes).
+// The 32-bit layouts from a half row's sums (pixels 32 k ..), rounded already: each
+// channel packed to words as above, the high bytes of blue and green (red and green
+// swapped) merged into byte pairs in pixel order, then each 16 pixels taken from them
+// and red's words with the spare byte zeroed.
+struct Moves32 {
+  Order pairs;
+  std::array<Order, 2> pixels;
+};
+constexpr Moves32 kMoves32 = [] {
+  Moves32 m{};
+  for (int p = 0; p < 32; ++p) {
+    const int high = 2 * packed_word(deep_slot(p)) + 1;
+    m.pairs[2 * p] = static_cast<uint8_t>(high);
+    m.pairs[2 * p + 1] = static_cast<uint8_t>(64 + high);
+    const int v = p >> 4, n = p & 15;
+    m.pixels[v][4 * n] = static_cast<uint8_t>(2 * p);
+    m.pixels[v][4 * n + 1] = static_cast<uint8_t>(2 * p + 1);
+    m.pixels[v][4 * n + 2] = static_cast<uint8_t>(64 + high);
+  }
+  return m;
+}();
+template <bool kSwap>
+[[gnu::always_inline]] inline void store_words32(uint8_t* dst, const __m512i (&r)[4],
+                                                 const __m512i (&g)[4],
+                                                 const __m512i (&b)[4]) noexcept {
+  const __m512i(&low)[4] = kSwap ? r : b;
+  const __m512i(&high)[4] = kSwap ? b : r;
+  constexpr __mmask64 kColourBytes = 0x7777777777777777;
+#pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k) {
+    const __m512i pairs = _mm512_permutex2var_epi8(_mm512_packus_epi32(low[2 * k], low[2 * k + 1]),
+                                                   load(kMoves32.pairs.data()),
+                                                   _mm512_packus_epi32(g[2 * k], g[2 * k + 1]));
+    const __m512i top = _mm512_packus_epi32(high[2 * k], high[2 * k + 1]);
+    for (int v = 0; v < 2; ++v) {
+      put_block(dst, 2 * k + v,
+                _mm512_maskz_permutex2var_epi8(kColourBytes, pairs, load(kMoves32.pixels[v].data()),
+                                               top));
+    }
+  }
+}
+
+// AR30 words from the full sums, in 16-bit lanes: each channel saturated to 0..65535 by
+// the pack and scaled onto 0..1023 as ar30.h shows (a multiply-high and two saturating
+// adds give s, the code times 64 plus a remainder), then the fields assembled into the
+// low words (blue, the low 6 bits of green) and the high words (the top 4 bits of
+// green, red, alpha 3), which one word permute per 16 pixels interleaves in order.
+constexpr std::array<std::array<uint16_t, 32>, 2> kAr30Words = [] {
+  std::array<std::array<uint16_t, 32>, 2> w{};
+  for (int p = 0; p < 32; ++p) {
+    const int word = packed_word(deep_slot(p));
+    w[p >> 4][2 * (p & 15)] = static_cast<uint16_t>(word);
+    w[p >> 4][2 * (p & 15) + 1] = static_cast<uint16_t>(32 + word);
+  }
+  return w;
+}();
 struct Out30 {
   using Px = Ar30;
   static constexpr int32_t kBytes = 4;
   static constexpr uint32_t kAverageMask = kAr30AverageMask;
   static constexpr bool kTakesFraction = true;
   explicit Out30(const ConvertTables& /*tables*/) noexcept {}
-  static __m512i channel(__m512i x) noexcept {
-    static_assert(kAr30Shift >= 32, "the odd quotients land in the high halves");
-    const __m512i v = _mm512_min_epi32(_mm512_max_epi32(x, _mm512_setzero_si512()),
-                                       _mm512_set1_epi32(kAr30White));
-    const __m512i n = _mm512_add_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(kAr30Scale)),
-                                       _mm512_set1_epi32(kAr30Half));
-    const __m512i m = _mm512_set1_epi64(static_cast<int64_t>(kAr30Magic));
-    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(n, m), kAr30Shift);
-    const __m512i odd =
-        _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), m), kAr30Shift);
-    return _mm512_or_si512(even, _mm512_slli_epi64(odd, 32));
+  // s = code 64 + remainder, of the sums of two vectors (packed order).
+  [[gnu::always_inline]] static __m512i scaled(__m512i x0, __m512i x1) noexcept {
+    const __m512i v = _mm512_packus_epi32(x0, x1);
+    const __m512i third = _mm512_srli_epi16(
+        _mm512_mulhi_epu16(v, _mm512_set1_epi16(static_cast<int16_t>(kAr30ThirdMul))), 8);
+    return _mm512_adds_epu16(_mm512_adds_epu16(v, third), _mm512_set1_epi16(kAr30Round));
   }
-  static void store(uint8_t* dst, const __m512i (&r)[4], const __m512i (&g)[4],
-                    const __m512i (&b)[4]) noexcept {
-    for (int q = 0; q < 4; ++q) {
-      const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(channel(r[q]), 20),
-                                         _mm512_slli_epi32(channel(g[q]), 10));
-      put_block(dst, q,
-                _mm512_or_si512(_mm512_or_si512(rg, channel(b[q])),
-                                _mm512_set1_epi32(static_cast<int32_t>(3u << 30))));
+  [[gnu::always_inline]] static void store(uint8_t* dst, const __m512i (&r)[4],
+                                           const __m512i (&g)[4], const __m512i (&b)[4]) noexcept {
+    // Bitwise selects: a | (b & c), and a | b | c.
+    constexpr int kOrAnd = 0xF8, kOr3 = 0xFE;
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m512i sr = scaled(r[2 * k], r[2 * k + 1]);
+      const __m512i sg = scaled(g[2 * k], g[2 * k + 1]);
+      const __m512i sb = scaled(b[2 * k], b[2 * k + 1]);
+      const __m512i low = _mm512_ternarylogic_epi32(
+          _mm512_srli_epi16(sb, 6), _mm512_slli_epi16(sg, 4), _mm512_set1_epi16(-1024), kOrAnd);
+      const __m512i high = _mm512_ternarylogic_epi32(
+          _mm512_srli_epi16(sg, 12), _mm512_slli_epi16(_mm512_srli_epi16(sr, 6), 4),
+          _mm512_set1_epi16(static_cast<int16_t>(0xC000)), kOr3);
+      for (int v = 0; v < 2; ++v) {
+        put_block(dst, 2 * k + v, _mm512_permutex2var_epi16(low, load(kAr30Words[v].data()), high));
+      }
     }
   }
 };
@@ -660,21 +750,20 @@ template <class Out, class Terms, int kRow>
   constexpr bool kFull = requires { Out::kTakesFraction; };
   constexpr bool kBytes8 = !kFull && Out::kBytes >= 3;
   constexpr int32_t kNearest = kBytes8 ? 1 << (kDeepFraction - 1) : 0;
+  __m512i code[4];
+  deep_luma_codes<Src>(y, code);
   __m512i r[4], g[4], b[4];
 #pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
-    // Pixel 16 q + i takes chroma sample 8 q + i / 2: lane 8 (q % 2) + i / 2 of half
-    // q / 2.
-    const __m512i spread =
-        _mm512_add_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
-                         _mm512_set1_epi32(8 * (q & 1)));
-    const __m512i l = terms.template luma<kNearest>(deep_lanes<Src>(y + 32 * q));
-    r[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.r[q >> 1]));
-    g[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.g[q >> 1]));
-    b[q] = _mm512_add_epi32(l, _mm512_permutexvar_epi32(spread, c.b[q >> 1]));
+    const __m512i l = terms.template luma<kNearest>(code[q]);
+    r[q] = _mm512_add_epi32(l, c.r[q >> 1]);
+    g[q] = _mm512_add_epi32(l, c.g[q >> 1]);
+    b[q] = _mm512_add_epi32(l, c.b[q >> 1]);
   }
   if constexpr (kFull) {
     Out::store(dst, r, g, b);
+  } else if constexpr (requires { Out::kSwapped; }) {
+    store_words32<Out::kSwapped>(dst, r, g, b);
   } else if constexpr (kBytes8) {
     out.store_bytes(dst, channel_bytes<Out::kOrder>(r), channel_bytes<Out::kOrder>(g),
                     channel_bytes<Out::kOrder>(b));
