@@ -774,10 +774,11 @@ template <class Out, class Terms, int kRow>
 }
 
 template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
-requires(Terms::Source::kFraction >
-         0) inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0,
-                                      uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
-                                      const uint8_t* u, const uint8_t* v) noexcept {
+requires(Terms::Source::kFraction > 0)
+    [[gnu::always_inline]] inline void convert_block(const Out& out, const Terms& terms,
+                                                     uint8_t* dst0, uint8_t* dst1,
+                                                     const uint8_t* y0, const uint8_t* y1,
+                                                     const uint8_t* u, const uint8_t* v) noexcept {
   using Src = typename Terms::Source;
   static_assert(Src::kFraction == kDeepFraction && Src::kLumaBytes == 2);
   const DeepSums c = terms.template chroma<kHue>(u, v);
