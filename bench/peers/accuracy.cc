@@ -132,7 +132,8 @@ void unpack_bgrx(const uint8_t* src, int w, int h, int pitch, std::vector<uint8_
     }
 }
 
-std::vector<RgbSide> rgb_sides(const Standard& s, bool every_flag) {
+// every_flag adds more swscale settings (unused when swscale is not installed).
+std::vector<RgbSide> rgb_sides(const Standard& s, [[maybe_unused]] bool every_flag) {
   std::vector<RgbSide> sides;
   sides.push_back({"ours: CkConvert I420 -> RGB32", [s](const I420Input& in, std::vector<uint8_t>& rgb) {
                      const ContextPtr ctx = context_for(s);
@@ -196,7 +197,8 @@ Buffer rgb32_of(const RgbPicture& pic) {
   return b;
 }
 
-std::vector<YuvSide> yuv_sides(const Standard& s, bool every_flag) {
+// every_flag adds more swscale settings (unused when swscale is not installed).
+std::vector<YuvSide> yuv_sides(const Standard& s, [[maybe_unused]] bool every_flag) {
   std::vector<YuvSide> sides;
   sides.push_back({"ours: CkConvert RGB32 -> I420 (chroma mode 0)",
                    [s](const RgbPicture& pic, const I420Layout& l, uint8_t* dst) {
