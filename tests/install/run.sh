@@ -49,18 +49,30 @@ clangxx=$(command -v clang++ || true)
 [ -n "$clang" ] && [ -n "$clangxx" ] || fail "needs clang (scripts/bootstrap.sh test installs it)"
 for via in package subdirectory fetchcontent; do
   echo "-- CMake, $via"
-  # FetchContent with no build type: the included library then compiles quickly, and it
-  # must build so; it is also the build with the plain kernels only (CK_SIMD=OFF), which
-  # compiles in half the time. add_subdirectory in Debug with every optional package
-  # hidden: the library alone, vector kernels included, builds with nothing but a
-  # compiler, and that compiler is clang, with chromakit's warnings as errors, so that
-  # the code stays clean for both compilers.
+  # Both included builds compile the library with the plain kernels only (CK_SIMD=OFF):
+  # what they check is how chromakit is included, which the vector kernels do not
+  # change, and those take most of the time of a build. FetchContent with no build
+  # type: the included library must build so. add_subdirectory in Debug with every
+  # optional package hidden: the library alone builds with nothing but a compiler, and
+  # that compiler is clang, with chromakit's warnings as errors, so that the code stays
+  # clean for both compilers. The vector kernels are checked there too: configured as
+  # included with them on, every unit a plain-only build leaves out is compiled by
+  # clang, unoptimised, with the tree's own flags (vector_units.cmake); then the tree
+  # is turned plain-only and built.
   opts=()
   [ "$via" = subdirectory ] && opts=(-DCMAKE_BUILD_TYPE=Debug "${hide[@]}"
-    -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" -DCK_WERROR=ON)
+    -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" -DCK_WERROR=ON
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
   [ "$via" = fetchcontent ] && opts=(-DCK_SIMD=OFF)
   without_pkgconfig cmake -S "$here" -B "$work/$via" -DCK_VIA="$via" -DCK_SOURCE="$source" \
     -DCMAKE_PREFIX_PATH="$work/prefix" "${opts[@]}" >"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: configure failed"; }
+  if [ "$via" = subdirectory ]; then
+    cmake -DCOMMANDS="$work/$via/compile_commands.json" -DSOURCE="$source" \
+      -P "$here/vector_units.cmake" >>"$work/$via.log" 2>&1 ||
+      { cat "$work/$via.log"; fail "$via: the vector units do not compile with clang"; }
+    without_pkgconfig cmake "$work/$via" -DCK_SIMD=OFF >>"$work/$via.log" 2>&1 ||
+      { cat "$work/$via.log"; fail "$via: configure with the plain kernels only failed"; }
+  fi
   cmake --build "$work/$via" -j 2 >>"$work/$via.log" 2>&1 || { cat "$work/$via.log"; fail "$via: build failed"; }
   "$work/$via/consumer_shared"
   "$work/$via/consumer_static"
