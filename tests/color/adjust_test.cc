@@ -137,12 +137,17 @@ TEST_F(ColorAdjust, EverySumStaysInsideTheClipTables) {
   for (const auto& space : spaces) {
     const std::vector<float>& g =
         space[0] == kMatrixBt601 && space[1] == kRangeLimited ? full : coarse;
+    // Set once: each setting below moves hue at least, so it rebuilds the tables in
+    // this space (the stored settings show it).
+    ASSERT_EQ(set_color_space(ctx, space[0], space[1]), 0);
     for (float br : g)
       for (float co : g)
         for (float sa : g)
           for (float hu : g) {
-            ASSERT_EQ(set_color_space(ctx, space[0], space[1]), 0);
             set_color_adjustments(ctx, br, co, sa, hu);
+            const ColorSettings& stored = ctx.settings;
+            ASSERT_TRUE(stored.brightness == br && stored.contrast == co &&
+                        stored.saturation == sa && stored.hue == hu);
             const auto [lmin, lmax] = range(rgb.luma_to_rgb);
             const auto [rvmin, rvmax] = range(rgb.r_from_v);
             const auto [ruhmin, ruhmax] = range(rgb.r_from_u_hue);
