@@ -1,7 +1,8 @@
 // AVX-512 (BW, VBMI) YUV-to-RGB converters of the SCALE_COPY and SCALE_DOUBLE classes
 // (rows.h), pair and interpolating, both families, every layout. Builds on the byte
 // planes of the context's colour tables or their fixed-point form, and for 10-bit
-// samples on the 10-bit tables (gathers) or their fixed-point form.
+// samples on the fixed-point form of the 10-bit tables (contexts without one keep
+// the AVX2 level's converters, which gather the entries).
 //
 // A block is 64 pixels of each of the two rows, starting at the first sample of a
 // chroma pair. Every table entry is looked up 64 at a time: two byte permutes over the
@@ -413,8 +414,7 @@ inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uin
 // below). Every entry is below 2^18 in magnitude (at most 255 sqrt 2 steps of luma,
 // and 2.2 x 256 sqrt 2 of a chroma term, in 1/2^kDeepFraction steps), so a sum of
 // three fits 32 bits and, in whole steps, 16 bits. The entries come from the
-// 1024-entry tables, read with 16-lane gathers (DeepTerms), or from their fixed-point
-// form (DeepFixedTerms).
+// fixed-point form of the 1024-entry tables (DeepFixedTerms).
 
 // A 16-bit sample shifted down to its value; one still above 1023 reads as 1023, as
 // the plain source policies read it.
@@ -431,9 +431,6 @@ template <class Src>
 inline __m512i deep_lanes(const uint8_t* p) noexcept {
   return deep_values<Src>(
       _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-}
-inline __m512i gather(const DeepColorTable& table, __m512i idx) noexcept {
-  return _mm512_i32gather_epi32(idx, table.data(), 4);
 }
 
 // The U and V values of a block's 32 chroma samples: samples 0..15 in [0], 16..31 in
@@ -465,37 +462,6 @@ template <class Src>
 // The chroma sums of a block's 32 chroma samples, samples 0..15 in [0], 16..31 in [1].
 struct DeepSums {
   __m512i r[2], g[2], b[2];
-};
-
-// Entries read from the tables with gathers.
-template <class Src>
-struct DeepTerms {
-  using Source = Src;
-  static constexpr int32_t kBlock = 64;
-  explicit DeepTerms(const ConvertTables& tables) noexcept : t(tables.yuv_rgb_deep) {}
-
-  template <bool kHue>
-  [[gnu::always_inline]] DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
-    const DeepChroma s = deep_chroma<Src>(u, v);
-    DeepSums c;
-    for (int h = 0; h < 2; ++h) {
-      c.r[h] = gather(t.r_from_v, s.v[h]);
-      c.g[h] = _mm512_add_epi32(gather(t.g_from_u, s.u[h]), gather(t.g_from_v, s.v[h]));
-      c.b[h] = gather(t.b_from_u, s.u[h]);
-      if constexpr (kHue) {
-        c.r[h] = _mm512_add_epi32(c.r[h], gather(t.r_from_u_hue, s.u[h]));
-        c.b[h] = _mm512_add_epi32(c.b[h], gather(t.b_from_v_hue, s.v[h]));
-      }
-    }
-    return c;
-  }
-  // The luma entries of 16 values, plus kAdd.
-  template <int32_t kAdd>
-  [[gnu::always_inline]] __m512i luma(__m512i y) const noexcept {
-    const __m512i l = gather(t.luma_to_rgb, y);
-    return kAdd != 0 ? _mm512_add_epi32(l, _mm512_set1_epi32(kAdd)) : l;
-  }
-  const DeepYuvRgbTables& t;
 };
 
 // Entries computed from the context's fixed-point form (DeepYuvRgbFixedPoint), which
@@ -944,8 +910,10 @@ constexpr bool kShrinkPays = true;
 
 // NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
 // so that u points at U either way. The 10-bit sources compute their entries from
-// the fixed-point form of the 10-bit tables where the context has one, and gather
-// them from the tables otherwise.
+// the fixed-point form of the 10-bit tables where the context has one. Contexts
+// without one (a few adjusted settings of FCC) keep the AVX2 level's converters,
+// which gather the entries: AVX-512 gathers measured 1.0-2.2 times as fast there, not
+// worth compiling every layout of both sources once more for so few settings.
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   if (has_fixed_point(form)) {
     install_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
@@ -959,9 +927,6 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   if (has_deep_fixed_point(form)) {
     install_layouts<DeepFixedTerms<P010Source>>(k, SRC_P010);
     install_layouts<DeepFixedTerms<I010Source>>(k, SRC_I010);
-  } else {
-    install_layouts<DeepTerms<P010Source>>(k, SRC_P010);
-    install_layouts<DeepTerms<I010Source>>(k, SRC_I010);
   }
 }
 
