@@ -334,6 +334,28 @@ inline Wide widen(__m512i bytes) noexcept {
   return {_mm512_maskz_permutexvar_epi8(kLowBytes, load(m.a.data()), bytes),
           _mm512_maskz_permutexvar_epi8(kLowBytes, load(m.b.data()), bytes)};
 }
+// The same moves of the chroma samples straight from an interleaved row (NV12, NV21)
+// read whole from its lower pointer: sample c of the first of each pair is byte 2 c,
+// of the second byte 2 c + 1. [0] takes the first, [1] the second.
+template <const Order& kOrder>
+constexpr std::array<WidenMoves, 2> kPairWidenMoves = [] {
+  std::array<WidenMoves, 2> m{};
+  const WidenMoves& one = kWidenMoves<kOrder, 1>;
+  for (int second = 0; second < 2; ++second) {
+    for (int slot = 0; slot < 32; ++slot) {
+      m[second].a[2 * slot] = static_cast<uint8_t>(2 * one.a[2 * slot] + second);
+      m[second].b[2 * slot] = static_cast<uint8_t>(2 * one.b[2 * slot] + second);
+    }
+  }
+  return m;
+}();
+template <const Order& kOrder>
+inline Wide widen_pairs(__m512i pairs, int32_t second) noexcept {
+  constexpr __mmask64 kLowBytes = 0x5555555555555555;
+  const WidenMoves& m = kPairWidenMoves<kOrder>[static_cast<size_t>(second)];
+  return {_mm512_maskz_permutexvar_epi8(kLowBytes, load(m.a.data()), pairs),
+          _mm512_maskz_permutexvar_epi8(kLowBytes, load(m.b.data()), pairs)};
+}
 
 // Every entry computed from the context's fixed-point form (YuvRgbFixedPoint), which
 // reproduces every table entry the family reads, so the sums are those of the tables.
@@ -374,9 +396,16 @@ struct FixedTerms {
   template <const Order& kOrder, bool kHue>
   Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const __m512i center = _mm512_set1_epi16(128);
-    const ChromaSamples c8 = chroma_samples<Src>(u, v);
-    const Wide us = minus(widen<kOrder, 1>(c8.u), center);
-    const Wide vs = minus(widen<kOrder, 1>(c8.v), center);
+    Wide us, vs;
+    if constexpr (Src::kChromaBytes == 1) {
+      const ChromaSamples c8 = chroma_samples<Src>(u, v);
+      us = minus(widen<kOrder, 1>(c8.u), center);
+      vs = minus(widen<kOrder, 1>(c8.v), center);
+    } else {
+      const __m512i pairs = load(u < v ? u : v);
+      us = minus(widen_pairs<kOrder>(pairs, u < v ? 0 : 1), center);
+      vs = minus(widen_pairs<kOrder>(pairs, u < v ? 1 : 0), center);
+    }
     Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
     if constexpr (kHue) {
       c.r = c.r + apply(r_from_u_hue, us);
