@@ -206,8 +206,8 @@ struct OutPalette {
 };
 
 // AR30 words from 10-bit-table sums: each channel clamped to 0..255 steps (0..65280
-// in 1/256 steps) and scaled onto 0..1023 by the exact multiply of ar30.h (64-bit
-// products of the even and the odd lanes).
+// in 1/256 steps) and scaled onto 0..1023 by the exact multiplies of ar30.h, in
+// 32-bit lanes.
 struct Out30 {
   using Px = Ar30;
   static constexpr int32_t kBytes = 4;
@@ -215,16 +215,12 @@ struct Out30 {
   static constexpr bool kTakesFraction = true;
   explicit Out30(const ConvertTables& /*tables*/) noexcept {}
   static __m256i channel(__m256i x) noexcept {
-    static_assert(kAr30Shift >= 32, "the odd quotients land in the high halves");
     const __m256i v = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()),
                                        _mm256_set1_epi32(kAr30White));
     const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(kAr30Scale)),
                                        _mm256_set1_epi32(kAr30Half));
-    const __m256i m = _mm256_set1_epi64x(static_cast<int64_t>(kAr30Magic));
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kAr30Shift);
-    const __m256i odd =
-        _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kAr30Shift);
-    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    return _mm256_srli_epi32(
+        _mm256_mullo_epi32(_mm256_srli_epi32(n, 8), _mm256_set1_epi32(kAr30Mul)), 22);
   }
   template <int kRow>
   __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {

@@ -710,7 +710,7 @@ struct Out30 {
   [[gnu::always_inline]] static __m512i scaled(__m512i x0, __m512i x1) noexcept {
     const __m512i v = _mm512_packus_epi32(x0, x1);
     const __m512i third = _mm512_srli_epi16(
-        _mm512_mulhi_epu16(v, _mm512_set1_epi16(static_cast<int16_t>(kAr30ThirdMul))), 8);
+        _mm512_mulhi_epu16(v, _mm512_set1_epi16(static_cast<int16_t>(kAr30Mul))), 8);
     return _mm512_adds_epu16(_mm512_adds_epu16(v, third), _mm512_set1_epi16(kAr30Round));
   }
   [[gnu::always_inline]] static void store(uint8_t* dst, const __m512i (&r)[4],
