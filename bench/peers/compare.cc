@@ -483,7 +483,7 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
                const SurfaceWindow s = i420_frame(sw, sh).window();
                Buffer dst(bytes);
                const SurfaceWindow d = whole_window(dst.data(), w, h, pitch);
-               tool::JobPool pool(threads == 1 ? 1 : 2);
+               tool::JobPool pool(threads == 2 ? 2 : 1);
                const int32_t bands = 2 * tool::JobPool::kBandsPerThread;
                timed(st, [&] {
                  return (threads == 1 ? CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420,
