@@ -55,10 +55,13 @@ inline uint32_t average_word(uint32_t a, uint32_t b) noexcept {
   return (a & b) + (((a ^ b) >> 1) & kMask);
 }
 
-// 16-bit sums of a 32-pixel block in two halves, whose slots hold the pixels
-//   a: 0..3 8..11 | 4..7 12..15      b: 16..19 24..27 | 20..23 28..31
-// (| between the 128-bit lanes): the order in which unpacking a half's words with
-// another half's four at a time gives pixels 0..7 and 8..15 (16..23, 24..31) in turn.
+// 16-bit sums of a 32-pixel block in two halves, the first and the second pixel of
+// each chroma pair, whose slots hold the pixels
+//   a: 0 2 8 10 16 18 24 26 | 4 6 12 14 20 22 28 30      b: the next pixel of each
+// (| between the 128-bit lanes), so that slot i of both halves takes the chroma terms
+// of slot i (samples 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15), and interleaving the
+// halves' bytes gives pixels 0..3 8..11 16..19 24..27 | 4..7 12..15 20..23 28..31, the
+// order in which unpacking with four pixels at a time stores them in sequence.
 struct Halves {
   __m256i a, b;
 };
@@ -68,15 +71,12 @@ inline Halves operator+(Halves x, Halves y) noexcept {
 inline __m256i clamp255_16(__m256i x) noexcept {
   return _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
-// The dither of a chroma pair in 16-bit lanes (the two pixels of a pair are adjacent
-// slots, the first in the even one): row 0 high then low, row 1 low then high, row 2
-// the rounding bias.
-template <int kRow>
+// The dither of the first (kSecond false) or second pixel of a chroma pair in 16-bit
+// lanes: row 0 high then low, row 1 low then high, row 2 the rounding bias.
+template <int kRow, bool kSecond>
 inline __m256i dither16(int32_t high, int32_t low) noexcept {
   if constexpr (kRow == 2) return _mm256_set1_epi16(static_cast<int16_t>((high + low) / 2));
-  const int32_t first = kRow == 0 ? high : low, second = kRow == 0 ? low : high;
-  return _mm256_set1_epi32(
-      static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
+  return _mm256_set1_epi16(static_cast<int16_t>((kRow == 0) != kSecond ? high : low));
 }
 
 // ---- Output layouts: eight 32-bit words from the three channel sums, and their
@@ -98,15 +98,26 @@ struct Out32 {
   static void put(uint8_t* dst, __m256i w) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
   }
-  // 32 pixels from 16-bit sums in halves (FixedTerms): blue | green << 8 and red
-  // interleave into the words, four pixels of a 128-bit lane at a time.
+  // 32 pixels from 16-bit sums in halves (FixedTerms): each channel clamped to bytes by
+  // the saturating pack and the halves' bytes interleaved (blue and red packed
+  // together, green alone and put in order by one byte shuffle), then blue | green << 8
+  // and red interleave into the words, four pixels of a 128-bit lane at a time.
   template <int kRow>
-  void store16(uint8_t* dst, const Halves& r, const Halves& g, const Halves& b) const noexcept {
+  [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
+                                      const Halves& b) const noexcept {
     const Halves& hi = kSwap ? b : r;
     const Halves& lo = kSwap ? r : b;
-    const __m256i lg_a = _mm256_or_si256(clamp255_16(lo.a), _mm256_slli_epi16(clamp255_16(g.a), 8));
-    const __m256i lg_b = _mm256_or_si256(clamp255_16(lo.b), _mm256_slli_epi16(clamp255_16(g.b), 8));
-    const __m256i h_a = clamp255_16(hi.a), h_b = clamp255_16(hi.b);
+    const __m256i first = _mm256_packus_epi16(lo.a, hi.a);
+    const __m256i second = _mm256_packus_epi16(lo.b, hi.b);
+    const __m256i l = _mm256_unpacklo_epi8(first, second);
+    const __m256i h = _mm256_unpackhi_epi8(first, second);
+    const __m256i gg = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(g.a, g.b),
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                         3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lg_a = _mm256_unpacklo_epi8(l, gg), lg_b = _mm256_unpackhi_epi8(l, gg);
+    const __m256i h_a = _mm256_unpacklo_epi8(h, zero), h_b = _mm256_unpackhi_epi8(h, zero);
     put(dst, _mm256_unpacklo_epi16(lg_a, h_a));
     put(dst + 32, _mm256_unpackhi_epi16(lg_a, h_a));
     put(dst + 64, _mm256_unpacklo_epi16(lg_b, h_b));
@@ -151,24 +162,27 @@ struct Out16 {
     const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(w, w), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
   }
-  // 32 pixels from 16-bit sums in halves (FixedTerms): the words of each half, their
+  // 32 pixels from 16-bit sums in halves (FixedTerms): the words of each half, with
+  // the dither of the first or the second pixel of a pair, interleaved and their
   // 8-byte groups put back in pixel order (0 2 1 3).
   template <int kRow>
-  void store16(uint8_t* dst, const Halves& r, const Halves& g, const Halves& b) const noexcept {
-    const __m256i b5 = dither16<kRow>(6, 2);
-    const __m256i bg = kGreenBits == 6 ? dither16<kRow>(3, 1) : b5;
-    auto word = [&](__m256i rs, __m256i gs, __m256i bs) {
+  [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
+                                      const Halves& b) const noexcept {
+    auto word = [&]<bool kSecond>(__m256i rs, __m256i gs, __m256i bs) {
+      const __m256i b5 = dither16<kRow, kSecond>(6, 2);
+      const __m256i bg = kGreenBits == 6 ? dither16<kRow, kSecond>(3, 1) : b5;
       const __m256i r5 = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(rs, b5)), 3);
       const __m256i gf = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(gs, bg)), 8 - kGreenBits);
       const __m256i b5v = _mm256_srli_epi16(clamp255_16(_mm256_add_epi16(bs, b5)), 3);
-      return _mm256_permute4x64_epi64(
-          _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 5 + kGreenBits),
-                                          _mm256_slli_epi16(gf, 5)),
-                          b5v),
-          0xD8);
+      return _mm256_or_si256(
+          _mm256_or_si256(_mm256_slli_epi16(r5, 5 + kGreenBits), _mm256_slli_epi16(gf, 5)), b5v);
     };
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), word(r.a, g.a, b.a));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), word(r.b, g.b, b.b));
+    const __m256i first = word.template operator()<false>(r.a, g.a, b.a);
+    const __m256i second = word.template operator()<true>(r.b, g.b, b.b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(first, second), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32),
+                        _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(first, second), 0xD8));
   }
 };
 
@@ -432,9 +446,13 @@ struct FixedTerms {
     const YuvRgbFixedPoint& f = tables.yuv_rgb.fixed;
     luma_lo = _mm256_set1_epi8(static_cast<char>(f.luma_lo));
     luma_hi = _mm256_set1_epi8(static_cast<char>(f.luma_hi));
-    luma_origin = _mm256_set1_epi16(f.luma_origin);
+    // Clamped bytes times 2^shift, the even or the odd ones of each word, by the byte
+    // multiply-add; the origin is subtracted after it, shifted alike.
+    luma_first = _mm256_set1_epi16(static_cast<int16_t>(1 << f.luma.shift));
+    luma_second = _mm256_set1_epi16(static_cast<int16_t>(1 << (f.luma.shift + 8)));
+    luma_origin = _mm256_set1_epi16(static_cast<int16_t>(f.luma_origin * (1 << f.luma.shift)));
     luma_add = _mm256_set1_epi16(f.luma_add);
-    luma_term = term(f.luma);
+    luma_mul = _mm256_set1_epi16(f.luma.mul);
     b_from_u = term(f.b_from_u);
     g_from_u = term(f.g_from_u);
     g_from_v = term(f.g_from_v);
@@ -443,12 +461,12 @@ struct FixedTerms {
     b_from_v_hue = term(f.b_from_v_hue);
   }
   // q15(x << shift, mul).
-  static __m256i apply(const Term& t, __m256i x) noexcept {
+  [[gnu::always_inline]] static __m256i apply(const Term& t, __m256i x) noexcept {
     return _mm256_mulhrs_epi16(_mm256_sll_epi16(x, t.shift), t.mul);
   }
 
   // The 16 chroma samples less 128, in the order 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14
-  // 15, so that each sample repeated (twice) lands on its pixels' slots.
+  // 15, the chroma slots of Halves.
   static __m256i chroma_samples(const uint8_t* p) noexcept {
     const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     const __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order);
@@ -477,11 +495,9 @@ struct FixedTerms {
       vs = u < v ? second : first;
     }
   }
-  static Halves twice(__m256i t) noexcept {
-    return {_mm256_unpacklo_epi16(t, t), _mm256_unpackhi_epi16(t, t)};
-  }
   template <bool kHue>
-  void chroma(const uint8_t* u, const uint8_t* v, Halves& r, Halves& g, Halves& b) const noexcept {
+  [[gnu::always_inline]] void chroma(const uint8_t* u, const uint8_t* v, __m256i& r, __m256i& g,
+                                     __m256i& b) const noexcept {
     __m256i us, vs;
     chroma_pair(u, v, us, vs);
     __m256i rs = apply(r_from_v, vs);
@@ -491,34 +507,36 @@ struct FixedTerms {
       rs = _mm256_add_epi16(rs, apply(r_from_u_hue, us));
       bs = _mm256_add_epi16(bs, apply(b_from_v_hue, vs));
     }
-    r = twice(rs);
-    g = twice(gs);
-    b = twice(bs);
+    r = rs;
+    g = gs;
+    b = bs;
   }
   // 32 luma samples: clamped as bytes, their 4-byte groups put in the order 0 2 4 6 |
-  // 1 3 5 7 so that widening with zero bytes gives the two halves.
-  Halves luma(const uint8_t* y) const noexcept {
+  // 1 3 5 7, and the even and the odd bytes widened into the two halves.
+  [[gnu::always_inline]] Halves luma(const uint8_t* y) const noexcept {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
     s = _mm256_min_epu8(_mm256_max_epu8(s, luma_lo), luma_hi);
     s = _mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    const __m256i zero = _mm256_setzero_si256();
-    auto line = [&](__m256i x) {
-      return _mm256_add_epi16(apply(luma_term, _mm256_sub_epi16(x, luma_origin)), luma_add);
+    auto line = [&](__m256i scaled) {
+      return _mm256_add_epi16(
+          _mm256_mulhrs_epi16(_mm256_sub_epi16(scaled, luma_origin), luma_mul), luma_add);
     };
-    return {line(_mm256_unpacklo_epi8(s, zero)), line(_mm256_unpackhi_epi8(s, zero))};
+    return {line(_mm256_maddubs_epi16(s, luma_first)), line(_mm256_maddubs_epi16(s, luma_second))};
   }
 
-  __m256i luma_lo, luma_hi, luma_origin, luma_add;
-  Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+  __m256i luma_lo, luma_hi, luma_first, luma_second, luma_origin, luma_add, luma_mul;
+  Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
 
 template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
   requires std::is_same_v<Terms, FixedTerms<typename Terms::Source>>
-inline void convert_block(const Out& out, const Terms& terms, uint8_t* dst0, uint8_t* dst1,
-                          const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                          const uint8_t* v) noexcept {
-  Halves r, g, b;
-  terms.template chroma<kHue>(u, v, r, g, b);
+[[gnu::always_inline]] inline void convert_block(const Out& out, const Terms& terms,
+                                                 uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
+                                                 const uint8_t* y1, const uint8_t* u,
+                                                 const uint8_t* v) noexcept {
+  __m256i cr, cg, cb;
+  terms.template chroma<kHue>(u, v, cr, cg, cb);
+  const Halves r{cr, cr}, g{cg, cg}, b{cb, cb};
   const Halves l0 = terms.luma(y0);
   out.template store16<kRound ? 2 : 0>(dst0, l0 + r, l0 + g, l0 + b);
   if constexpr (kRow1) {
