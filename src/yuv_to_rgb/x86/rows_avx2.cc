@@ -4,10 +4,11 @@
 // samples), read with 8-lane gathers, and on their fixed-point forms: for I420 into
 // the 32-bit and 16-bit layouts, and for the 10-bit sources into every layout.
 //
-// A block is 16 pixels of each of the two rows (32 where the fixed-point form of the
-// 8-bit tables computes the entries), starting at the first sample of a chroma pair.
-// Sums are the plain path's sums of the same table entries (in 32-bit lanes in pixel
-// order, or 16-bit lanes for the 8-bit fixed-point form); clamping to 0..255 before
+// A block is 16 pixels of each of the two rows where the entries are gathered, 32
+// where a fixed-point form computes them, starting at the first sample of a chroma
+// pair. Sums are the plain path's sums of the same table entries (in 32-bit lanes, in
+// pixel order for the gathers, or in the first and second pixels of each pair for the
+// 10-bit fixed-point form; 16-bit lanes for the 8-bit one); clamping to 0..255 before
 // the shift is what the clip tables hold. Sums of the 10-bit tables carry
 // kDeepFraction bits below the 8-bit step and are brought to whole steps first, as
 // the plain quantizer does. Dithers follow the pixel's place in its chroma pair and
@@ -130,6 +131,9 @@ struct Out24 : Out32<Rgb24, false> {
   static constexpr int32_t kBytes = 3;
   static constexpr uint32_t kAverageMask = 0x7F7F7F7F;  // byte by byte
   using Out32::Out32;
+  // Three bytes a pixel: no 32-bit store of Halves.
+  template <int kRow>
+  void store16(uint8_t*, const Halves&, const Halves&, const Halves&) const noexcept = delete;
   // Each 128-bit lane packs its 12 bytes low, the dwords close the gap, and exactly
   // the 24 bytes of the eight pixels are stored.
   static void put(uint8_t* dst, __m256i w) noexcept {
@@ -245,6 +249,45 @@ struct Out30 {
   static void put(uint8_t* dst, __m256i w) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
   }
+  // 32 pixels from a block row's full sums in the slots of Halves (even and odd pixels
+  // of 0..15, then of 16..31), in 16-bit lanes: each channel saturated to 0..65535 by
+  // the pack and scaled onto 0..1023 as ar30.h shows (a multiply-high and two
+  // saturating adds give s, the code times 64 plus a remainder), then the fields
+  // assembled into the low words (blue, the low 6 bits of green) and the high words
+  // (the top 4 bits of green, red, alpha 3), which interleave into the words, the first
+  // and the second pixels of the pairs in turn.
+  [[gnu::always_inline]] static __m256i scaled(__m256i x0, __m256i x1) noexcept {
+    const __m256i v = _mm256_packus_epi32(x0, x1);
+    const __m256i third = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<int16_t>(kAr30Mul))), 8);
+    return _mm256_adds_epu16(_mm256_adds_epu16(v, third), _mm256_set1_epi16(kAr30Round));
+  }
+  [[gnu::always_inline]] static void store_full(uint8_t* dst, const __m256i (&r)[4],
+                                                const __m256i (&g)[4],
+                                                const __m256i (&b)[4]) noexcept {
+    __m256i low[2], high[2];
+#pragma GCC unroll 2
+    for (int e = 0; e < 2; ++e) {
+      const __m256i sr = scaled(r[e], r[e + 2]);
+      const __m256i sg = scaled(g[e], g[e + 2]);
+      const __m256i sb = scaled(b[e], b[e + 2]);
+      low[e] = _mm256_or_si256(
+          _mm256_srli_epi16(sb, 6),
+          _mm256_and_si256(_mm256_slli_epi16(sg, 4), _mm256_set1_epi16(static_cast<int16_t>(0xFC00))));
+      high[e] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_srli_epi16(sg, 12),
+                          _mm256_and_si256(_mm256_srli_epi16(sr, 2), _mm256_set1_epi16(0x3FF0))),
+          _mm256_set1_epi16(static_cast<int16_t>(0xC000)));
+    }
+    const __m256i first_lo = _mm256_unpacklo_epi16(low[0], high[0]);
+    const __m256i second_lo = _mm256_unpacklo_epi16(low[1], high[1]);
+    const __m256i first_hi = _mm256_unpackhi_epi16(low[0], high[0]);
+    const __m256i second_hi = _mm256_unpackhi_epi16(low[1], high[1]);
+    put(dst, _mm256_unpacklo_epi32(first_lo, second_lo));
+    put(dst + 32, _mm256_unpackhi_epi32(first_lo, second_lo));
+    put(dst + 64, _mm256_unpacklo_epi32(first_hi, second_hi));
+    put(dst + 96, _mm256_unpackhi_epi32(first_hi, second_hi));
+  }
 };
 
 // ---- Sample loads: 8 samples as 32-bit table indexes. A 16-bit sample is shifted
@@ -330,70 +373,6 @@ struct GatherTerms {
   }
   __m256i luma(__m256i y) const noexcept { return gather(t.luma_to_rgb, y); }
   const typename Src::Tables& t;
-};
-
-// Computed from the fixed-point form of the 10-bit tables (DeepYuvRgbFixedPoint),
-// which reproduces every entry the family reads: a multiply, the bias of the value's
-// run of 64 codes (two dword permutes over the 16 biases, blended on bit 3 of the
-// run), an arithmetic shift.
-template <class Src>
-struct DeepFixedTerms {
-  using Source = Src;
-  static constexpr int32_t kBlock = 16;
-  static_assert(kDeepRuns == 16, "two dword permutes pick a run's bias");
-  struct Term {
-    __m256i mul, low, high;
-    __m128i shift;
-  };
-  static Term term(const DeepFixedTerm& t) noexcept {
-    return {_mm256_set1_epi32(t.mul),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data())),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data() + 8)),
-            _mm_cvtsi32_si128(t.shift)};
-  }
-  // The run of each value, and the mask of those in runs 8..15 (bit 3 in the sign).
-  struct Runs {
-    __m256i run, upper;
-  };
-  static Runs runs_of(__m256i code) noexcept {
-    const __m256i run = _mm256_srli_epi32(code, kDeepRunBits);
-    return {run, _mm256_slli_epi32(run, 28)};
-  }
-  static __m256i apply(const Term& t, __m256i code, const Runs& runs) noexcept {
-    const __m256i bias = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.low, runs.run)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.high, runs.run)),
-                         _mm256_castsi256_ps(runs.upper)));
-    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(code, t.mul), bias), t.shift);
-  }
-  explicit DeepFixedTerms(const ConvertTables& tables) noexcept {
-    const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
-    luma_term = term(f.luma);
-    luma_lo = _mm256_set1_epi32(f.luma_min);
-    luma_hi = _mm256_set1_epi32(f.luma_max);
-    b_from_u = term(f.b_from_u);
-    g_from_u = term(f.g_from_u);
-    g_from_v = term(f.g_from_v);
-    r_from_v = term(f.r_from_v);
-    r_from_u_hue = term(f.r_from_u_hue);
-    b_from_v_hue = term(f.b_from_v_hue);
-  }
-  template <bool kHue>
-  void chroma(__m256i us, __m256i vs, __m256i& r, __m256i& g, __m256i& b) const noexcept {
-    const Runs ur = runs_of(us), vr = runs_of(vs);
-    r = apply(r_from_v, vs, vr);
-    g = _mm256_add_epi32(apply(g_from_u, us, ur), apply(g_from_v, vs, vr));
-    b = apply(b_from_u, us, ur);
-    if constexpr (kHue) {
-      r = _mm256_add_epi32(r, apply(r_from_u_hue, us, ur));
-      b = _mm256_add_epi32(b, apply(b_from_v_hue, vs, vr));
-    }
-  }
-  __m256i luma(__m256i y) const noexcept {
-    return _mm256_min_epi32(_mm256_max_epi32(apply(luma_term, y, runs_of(y)), luma_lo), luma_hi);
-  }
-  Term luma_term, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
-  __m256i luma_lo, luma_hi;
 };
 
 // ---- One block: 16 pixels of row 0 (and row 1) from 8 chroma samples; with kRound
@@ -543,6 +522,229 @@ template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
     const Halves l1 = terms.luma(y1);
     out.template store16<kRound ? 2 : 1>(dst1, l1 + r, l1 + g, l1 + b);
   }
+}
+
+// ---- 10-bit sources, 32 pixels a block: sums in 32-bit lanes, eight a vector, in the
+// slots of Halves. Each 16 luma samples are read with their 64-bit groups in the order
+// 0 2 1 3, so that their even and their odd samples (vectors 0 and 1 of a half row)
+// hold the pixels 0 2 8 10 | 4 6 12 14 and the next pixel of each, and their chroma
+// samples 0 1 4 5 | 2 3 6 7, read alike, are in the same lanes; the signed pack of the
+// two half rows' vectors then gives the Halves of 16-bit layouts. Every entry is below
+// 2^18 in magnitude, so a sum of three fits 32 bits and, in whole steps, 16 bits. The
+// entries come from the fixed-point form of the 10-bit tables (DeepYuvRgbFixedPoint),
+// which reproduces every entry the family reads: a multiply, the bias of the value's
+// run of 64 codes (two dword permutes over the 16 biases, blended on bit 3 of the
+// run), an arithmetic shift.
+
+// The chroma sums of a block's 16 chroma samples: samples 0..7 in [0], 8..15 in [1].
+struct DeepSums {
+  __m256i r[2], g[2], b[2];
+};
+
+template <class Src>
+struct DeepFixedTerms {
+  using Source = Src;
+  static constexpr int32_t kBlock = 32;
+  static_assert(kDeepRuns == 16, "two dword permutes pick a run's bias");
+  static_assert(Src::kLumaBytes == 2 && Src::kFraction == kDeepFraction);
+  struct Term {
+    __m256i mul, low, high;
+    __m128i shift;
+  };
+  // `add` whole entries are added to every entry (room for up to 255 is checked when
+  // the form is derived).
+  static Term term(const DeepFixedTerm& t, int32_t add = 0) noexcept {
+    const __m256i extra = _mm256_set1_epi32(add << t.shift);
+    return {_mm256_set1_epi32(t.mul),
+            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data())),
+                             extra),
+            _mm256_add_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data() + 8)), extra),
+            _mm_cvtsi32_si128(t.shift)};
+  }
+  // The run of each value, and the mask of those in runs 8..15 (bit 3 in the sign).
+  struct Runs {
+    __m256i run, upper;
+  };
+  [[gnu::always_inline]] static Runs runs_of(__m256i code) noexcept {
+    const __m256i run = _mm256_srli_epi32(code, kDeepRunBits);
+    return {run, _mm256_slli_epi32(run, 28)};
+  }
+  [[gnu::always_inline]] static __m256i apply(const Term& t, __m256i code,
+                                              const Runs& runs) noexcept {
+    const __m256i bias = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.low, runs.run)),
+                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.high, runs.run)),
+                         _mm256_castsi256_ps(runs.upper)));
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(code, t.mul), bias), t.shift);
+  }
+
+  // The luma term with the rounding of the 8-bit layouts added, and its clamp.
+  static constexpr int32_t kRounding = 1 << (kDeepFraction - 1);
+  struct Luma {
+    Term term;
+    __m256i lo, hi;
+  };
+  static Luma luma_of(const DeepYuvRgbFixedPoint& f, int32_t add) noexcept {
+    return {term(f.luma, add), _mm256_set1_epi32(f.luma_min + add),
+            _mm256_set1_epi32(f.luma_max + add)};
+  }
+
+  explicit DeepFixedTerms(const ConvertTables& tables) noexcept {
+    const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
+    luma_plain = luma_of(f, 0);
+    luma_rounded = luma_of(f, kRounding);
+    b_from_u = term(f.b_from_u);
+    g_from_u = term(f.g_from_u);
+    g_from_v = term(f.g_from_v);
+    r_from_v = term(f.r_from_v);
+    r_from_u_hue = term(f.r_from_u_hue);
+    b_from_v_hue = term(f.b_from_v_hue);
+  }
+
+  // 16 samples of a 16-bit row, 64-bit groups in the order 0 2 1 3.
+  static __m256i load_placed(const uint8_t* p) noexcept {
+    return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                    0xD8);
+  }
+  // The even and the odd values of 16 placed samples (one above 1023 reads as 1023).
+  [[gnu::always_inline]] static void split(__m256i x, __m256i& even, __m256i& odd) noexcept {
+    if constexpr (Src::kValueShift > 0) {
+      even = _mm256_srli_epi32(_mm256_slli_epi32(x, 16), 16 + Src::kValueShift);
+      odd = _mm256_srli_epi32(x, 16 + Src::kValueShift);
+    } else {
+      const __m256i held = _mm256_min_epu16(x, _mm256_set1_epi16(kDeepSampleCount - 1));
+      even = _mm256_and_si256(held, _mm256_set1_epi32(0xFFFF));
+      odd = _mm256_srli_epi32(held, 16);
+    }
+  }
+  // The luma codes of a block row: the even and odd samples of pixels 0..15, then of
+  // 16..31.
+  [[gnu::always_inline]] static void luma_codes(const uint8_t* y, __m256i (&code)[4]) noexcept {
+    split(load_placed(y), code[0], code[1]);
+    split(load_placed(y + 32), code[2], code[3]);
+  }
+  // The U and V values of 8 chroma samples in the lanes 0 1 4 5 | 2 3 6 7. An
+  // interleaved row (P010) is read from its lower pointer: 8 pairs are 8 dwords, the
+  // first of each pair in the low half.
+  [[gnu::always_inline]] static void chroma_values(const uint8_t* u, const uint8_t* v,
+                                                   __m256i& us, __m256i& vs) noexcept {
+    if constexpr (Src::kChromaBytes == Src::kLumaBytes) {
+      auto plane = [](const uint8_t* p) {
+        return _mm256_permute4x64_epi64(
+            values<Src>(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))),
+            0xD8);
+      };
+      us = plane(u);
+      vs = plane(v);
+    } else {
+      const __m256i pairs = load_placed(u < v ? u : v);
+      const __m256i first = _mm256_srli_epi32(_mm256_slli_epi32(pairs, 16), 16 + Src::kValueShift);
+      const __m256i second = _mm256_srli_epi32(pairs, 16 + Src::kValueShift);
+      us = u < v ? first : second;
+      vs = u < v ? second : first;
+    }
+  }
+
+  template <bool kHue>
+  [[gnu::always_inline]] DeepSums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
+    DeepSums c;
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      __m256i us, vs;
+      chroma_values(u + 8 * h * Src::kChromaBytes, v + 8 * h * Src::kChromaBytes, us, vs);
+      const Runs ur = runs_of(us), vr = runs_of(vs);
+      c.r[h] = apply(r_from_v, vs, vr);
+      c.g[h] = _mm256_add_epi32(apply(g_from_u, us, ur), apply(g_from_v, vs, vr));
+      c.b[h] = apply(b_from_u, us, ur);
+      if constexpr (kHue) {
+        c.r[h] = _mm256_add_epi32(c.r[h], apply(r_from_u_hue, us, ur));
+        c.b[h] = _mm256_add_epi32(c.b[h], apply(b_from_v_hue, vs, vr));
+      }
+    }
+    return c;
+  }
+  template <int32_t kAdd>
+  [[gnu::always_inline]] __m256i luma(__m256i y) const noexcept {
+    static_assert(kAdd == 0 || kAdd == kRounding);
+    const Luma& l = kAdd != 0 ? luma_rounded : luma_plain;
+    return _mm256_min_epi32(_mm256_max_epi32(apply(l.term, y, runs_of(y)), l.lo), l.hi);
+  }
+
+  Luma luma_plain, luma_rounded;
+  Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+};
+
+// A block row's 32 sums (vectors: even and odd pixels of 0..15, then of 16..31), in
+// whole steps clamped to 0..255, as Halves: the unsigned pack clamps to 0..65535, so
+// the high byte is the clip of the whole steps. (The dithered layouts add a bias below
+// one step of their fields before they clamp and shift, so a whole step below 0 or above
+// 255 gives the field that 0 or 255 gives.)
+inline Halves whole_steps(const __m256i (&x)[4]) noexcept {
+  return {_mm256_srli_epi16(_mm256_packus_epi32(x[0], x[2]), kDeepFraction),
+          _mm256_srli_epi16(_mm256_packus_epi32(x[1], x[3]), kDeepFraction)};
+}
+
+// 32 pixels of a layout without a Halves store (RGB24, the palette) from whole steps in
+// Halves: the words put back in pixel order, widened, and stored eight at a time.
+template <int kRow, class Out>
+[[gnu::always_inline]] inline void store_in_order(const Out& out, uint8_t* dst, const Halves& r,
+                                                  const Halves& g, const Halves& b) noexcept {
+  auto in_order = [](const Halves& h, __m256i (&w)[4]) {
+    const __m256i lo = _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(h.a, h.b), 0xD8);
+    const __m256i hi = _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(h.a, h.b), 0xD8);
+    w[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(lo));
+    w[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(lo, 1));
+    w[2] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(hi));
+    w[3] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(hi, 1));
+  };
+  __m256i rw[4], gw[4], bw[4];
+  in_order(r, rw);
+  in_order(g, gw);
+  in_order(b, bw);
+  for (int k = 0; k < 4; ++k) {
+    Out::put(dst + 8 * k * Out::kBytes, out.template words<kRow>(rw[k], gw[k], bw[k]));
+  }
+}
+
+// One block of a 10-bit source: 32 pixels of row 0 (and row 1) from 16 chroma samples;
+// with kRound every pixel takes the rounding bias. AR30 takes the full sums; the 8-bit
+// layouts their whole steps rounded to the nearest (the rounding folded into the luma
+// term); the dithered layouts their whole steps below. (Inlined so that the sums stay
+// in registers.)
+template <class Out, class Terms, int kRow>
+[[gnu::always_inline]] inline void deep_row(const Out& out, const Terms& terms, const DeepSums& c,
+                                            uint8_t* dst, const uint8_t* y) noexcept {
+  constexpr bool kFull = requires { Out::kTakesFraction; };
+  constexpr int32_t kNearest = !kFull && Out::kBytes >= 3 ? Terms::kRounding : 0;
+  __m256i code[4];
+  Terms::luma_codes(y, code);
+  __m256i r[4], g[4], b[4];
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    const __m256i l = terms.template luma<kNearest>(code[q]);
+    r[q] = _mm256_add_epi32(l, c.r[q >> 1]);
+    g[q] = _mm256_add_epi32(l, c.g[q >> 1]);
+    b[q] = _mm256_add_epi32(l, c.b[q >> 1]);
+  }
+  if constexpr (kFull) {
+    Out::store_full(dst, r, g, b);
+  } else if constexpr (requires { out.template store16<kRow>(dst, Halves{}, Halves{}, Halves{}); }) {
+    out.template store16<kRow>(dst, whole_steps(r), whole_steps(g), whole_steps(b));
+  } else {
+    store_in_order<kRow>(out, dst, whole_steps(r), whole_steps(g), whole_steps(b));
+  }
+}
+
+template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
+  requires std::is_same_v<Terms, DeepFixedTerms<typename Terms::Source>>
+[[gnu::always_inline]] inline void convert_block(const Out& out, const Terms& terms,
+                                                 uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
+                                                 const uint8_t* y1, const uint8_t* u,
+                                                 const uint8_t* v) noexcept {
+  const DeepSums c = terms.template chroma<kHue>(u, v);
+  deep_row<Out, Terms, kRound ? 2 : 0>(out, terms, c, dst0, y0);
+  if constexpr (kRow1) deep_row<Out, Terms, kRound ? 2 : 1>(out, terms, c, dst1, y1);
 }
 
 // ---- Whole-row steps on stored pixels.
