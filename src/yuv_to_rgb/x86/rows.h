@@ -357,7 +357,12 @@ struct Converters {
     constexpr int32_t kSlots = kChunk + 2 + (kShrink ? Terms::kBlock : 0);
     constexpr int32_t kUnits = kWide ? 2 * kSlots : kSlots;
     constexpr size_t kPad = 128;  // vector placement may load a whole window past the end
-    alignas(64) uint8_t w0[kSlots * kB + kPad], w1[kSlots * kB + kPad];
+    // Shrinking, a step's blocks start kLead bytes into w0 and w1, a whole number of
+    // pixels and of 64-byte lines, so that their stores are aligned; the waiting and
+    // lone first samples go just before. (Growing measured no faster so.)
+    constexpr int32_t kLead = !kShrink ? 0 : kB == 3 ? 192 : 64;
+    const Terms terms(tables);
+    alignas(64) uint8_t w0[kLead + kSlots * kB + kPad], w1[kLead + kSlots * kB + kPad];
     alignas(64) uint8_t h0[kWide ? kUnits * kB + kPad : 1], h1[kWide ? kUnits * kB + kPad : 1];
     alignas(64) uint8_t m[kUnits * kB + kPad], e[kOut * kB];
     alignas(64) uint32_t idx[kOut + UnitWalk::kGroup];
@@ -371,16 +376,23 @@ struct Converters {
       const int32_t part = (k0 + phase) & 1;
       const int32_t n = step_length(s - k0, kChunk + part);
       const ptrdiff_t c = (k0 + phase) >> 1;
+      // The table of units from k0 - slot on starts at u0 (u1 for row 1); sample k0 + i
+      // is at s0 + i kB (s1).
+      const ptrdiff_t first = kShrink ? kLead - (part + slot) * kB : 0;
+      uint8_t* u0 = w0 + first;
+      uint8_t* u1 = w1 + first;
+      uint8_t* s0 = u0 + slot * kB;
+      uint8_t* s1 = u1 + slot * kB;
       if constexpr (kShrink) {
-        rounded_piece(out, w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB,
-                      y1 + k0 * kYB, u + c * kCB, v + c * kCB, part, tables);
+        rounded_piece(out, terms, s0, row1 ? s1 : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB,
+                      u + c * kCB, v + c * kCB, part, tables);
       } else {
-        pair_copy(w0 + slot * kB, row1 ? w1 + slot * kB : nullptr, n, y0 + k0 * kYB,
-                  y1 + k0 * kYB, u + c * kCB, v + c * kCB, part, n, tables);
+        pair_copy(s0, row1 ? s1 : nullptr, n, y0 + k0 * kYB, y1 + k0 * kYB, u + c * kCB,
+                  v + c * kCB, part, n, tables);
       }
       const int32_t total = slot + n;  // samples k0 - slot .. k0 + n - 1
-      const uint8_t* t0 = w0;
-      const uint8_t* t1 = w1;
+      const uint8_t* t0 = u0;
+      const uint8_t* t1 = u1;
       int32_t units = total;
       uint32_t base = static_cast<uint32_t>(k0 - slot);
       uint32_t top = static_cast<uint32_t>(k0 + n - 1);  // the highest unit held
@@ -389,8 +401,8 @@ struct Converters {
           Steps::expand(out, h, w, w + kB, total - 1);
           std::memcpy(h + 2 * (total - 1) * kB, w + (total - 1) * kB, kB);
         };
-        halves(h0, w0);
-        if (row1) halves(h1, w1);
+        halves(h0, u0);
+        if (row1) halves(h1, u1);
         t0 = h0;
         t1 = h1;
         units = 2 * total - 1;
@@ -409,7 +421,8 @@ struct Converters {
           walk.fill(idx, filled);
         }
         const int32_t from = at;
-        at = static_cast<int32_t>(std::upper_bound(idx + at, idx + filled, limit) - idx);
+        at = kShrink ? units_up_to(idx, at, filled, limit)
+                     : static_cast<int32_t>(std::upper_bound(idx + at, idx + filled, limit) - idx);
         const int32_t count = at - from;
         if (count > 0) {
           const ptrdiff_t o = static_cast<ptrdiff_t>(j0 + from) * kB;
@@ -439,11 +452,23 @@ struct Converters {
         }
         if (at < filled) break;  // the next position needs the next step
       }
-      std::memcpy(w0, w0 + (total - 1) * kB, kB);
-      if (row1) std::memcpy(w1, w1 + (total - 1) * kB, kB);
+      // The next step starts on a chroma pair (part 0).
+      uint8_t* wait0 = kShrink ? w0 + kLead - kB : w0;
+      uint8_t* wait1 = kShrink ? w1 + kLead - kB : w1;
+      std::memcpy(wait0, u0 + (total - 1) * kB, kB);
+      if (row1) std::memcpy(wait1, u1 + (total - 1) * kB, kB);
       slot = 1;
       k0 += n;
     }
+  }
+
+  // The first i >= at with idx[i] > limit, or filled (idx never decreases): by whole
+  // runs of 16 first, whose branch is foreseen until the last, then one at a time.
+  static int32_t units_up_to(const uint32_t* idx, int32_t at, int32_t filled,
+                             uint32_t limit) noexcept {
+    while (filled - at >= 16 && idx[at + 15] <= limit) at += 16;
+    while (at < filled && idx[at] <= limit) ++at;
+    return at;
   }
 
   // Samples 0 .. n - 1 of a piece of a row into the short stack rows w0 (and w1),
@@ -451,11 +476,10 @@ struct Converters {
   // samples after the last one as one more block read from a copy of them (w0 and w1
   // have room for a whole block past sample n), and a lone first sample (part 1) by
   // the plain SCALE_SHRINK converter with D = S, which shows every sample.
-  static void rounded_piece(const Out& out, uint8_t* w0, uint8_t* w1, int32_t n,
-                            const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+  static void rounded_piece(const Out& out, const Terms& terms, uint8_t* w0, uint8_t* w1,
+                            int32_t n, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                             const uint8_t* v, int32_t part, const ConvertTables& tables) noexcept {
     constexpr int32_t kN = Terms::kBlock;
-    const Terms terms(tables);
     auto block = [&](int32_t j, const uint8_t* by0, const uint8_t* by1, const uint8_t* bu,
                      const uint8_t* bv) {
       if (w1) {
