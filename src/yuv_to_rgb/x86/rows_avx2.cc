@@ -2,7 +2,7 @@
 // and interpolating, both families, every layout and source layout, and AR30 from the
 // 10-bit sources. Builds on the context's colour tables (the 10-bit ones for 16-bit
 // samples), read with 8-lane gathers, and on their fixed-point forms: for I420 into
-// the 32-bit and 16-bit layouts, and for the 10-bit sources into every layout.
+// the 32-bit, 24-bit and 16-bit layouts, and for the 10-bit sources into every layout.
 //
 // A block is 16 pixels of each of the two rows where the entries are gathered, 32
 // where a fixed-point form computes them, starting at the first sample of a chroma
@@ -99,13 +99,13 @@ struct Out32 {
   static void put(uint8_t* dst, __m256i w) noexcept {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), w);
   }
-  // 32 pixels from 16-bit sums in halves (FixedTerms): each channel clamped to bytes by
-  // the saturating pack and the halves' bytes interleaved (blue and red packed
-  // together, green alone and put in order by one byte shuffle), then blue | green << 8
-  // and red interleave into the words, four pixels of a 128-bit lane at a time.
-  template <int kRow>
-  [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
-                                      const Halves& b) const noexcept {
+  // The words of 32 pixels, eight a vector in order, from 16-bit sums in halves
+  // (FixedTerms): each channel clamped to bytes by the saturating pack and the halves'
+  // bytes interleaved (blue and red packed together, green alone and put in order by
+  // one byte shuffle), then blue | green << 8 and red interleave into the words, four
+  // pixels of a 128-bit lane at a time.
+  [[gnu::always_inline]] static void words16(__m256i (&w)[4], const Halves& r, const Halves& g,
+                                             const Halves& b) noexcept {
     const Halves& hi = kSwap ? b : r;
     const Halves& lo = kSwap ? r : b;
     const __m256i first = _mm256_packus_epi16(lo.a, hi.a);
@@ -119,10 +119,17 @@ struct Out32 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lg_a = _mm256_unpacklo_epi8(l, gg), lg_b = _mm256_unpackhi_epi8(l, gg);
     const __m256i h_a = _mm256_unpacklo_epi8(h, zero), h_b = _mm256_unpackhi_epi8(h, zero);
-    put(dst, _mm256_unpacklo_epi16(lg_a, h_a));
-    put(dst + 32, _mm256_unpackhi_epi16(lg_a, h_a));
-    put(dst + 64, _mm256_unpacklo_epi16(lg_b, h_b));
-    put(dst + 96, _mm256_unpackhi_epi16(lg_b, h_b));
+    w[0] = _mm256_unpacklo_epi16(lg_a, h_a);
+    w[1] = _mm256_unpackhi_epi16(lg_a, h_a);
+    w[2] = _mm256_unpacklo_epi16(lg_b, h_b);
+    w[3] = _mm256_unpackhi_epi16(lg_b, h_b);
+  }
+  template <int kRow>
+  [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
+                                      const Halves& b) const noexcept {
+    __m256i w[4];
+    words16(w, r, g, b);
+    for (int k = 0; k < 4; ++k) put(dst + 32 * k, w[k]);
   }
 };
 
@@ -131,18 +138,33 @@ struct Out24 : Out32<Rgb24, false> {
   static constexpr int32_t kBytes = 3;
   static constexpr uint32_t kAverageMask = 0x7F7F7F7F;  // byte by byte
   using Out32::Out32;
-  // Three bytes a pixel: no 32-bit store of Halves.
-  template <int kRow>
-  void store16(uint8_t*, const Halves&, const Halves&, const Halves&) const noexcept = delete;
-  // Each 128-bit lane packs its 12 bytes low, the dwords close the gap, and exactly
-  // the 24 bytes of the eight pixels are stored.
-  static void put(uint8_t* dst, __m256i w) noexcept {
+  // The 24 bytes of eight pixels' words in the low 24 bytes: each 128-bit lane packs its
+  // 12 bytes low and the dwords close the gap.
+  static __m256i packed(__m256i w) noexcept {
     const __m256i order = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, order),
-                                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, order),
+                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+  }
+  // Exactly the 24 bytes of the eight pixels are stored.
+  static void put(uint8_t* dst, __m256i w) noexcept {
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
-                           _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), packed);
+                           _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0), packed(w));
+  }
+  // 32 pixels from 16-bit sums in halves: the words of Out32, packed eight pixels at a
+  // time and stored whole 24 bytes apart, each store's last 8 bytes written again by the
+  // next; the last eight as 16 and 8 bytes, so that nothing past the block is written.
+  template <int kRow>
+  [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
+                                      const Halves& b) const noexcept {
+    __m256i w[4];
+    words16(w, r, g, b);
+    for (int k = 0; k < 3; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 24 * k), packed(w[k]));
+    }
+    const __m256i last = packed(w[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 72), _mm256_castsi256_si128(last));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 88), _mm256_extracti128_si256(last, 1));
   }
 };
 
@@ -873,11 +895,12 @@ constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 
 #include "yuv_to_rgb/x86/rows.h"
 
-// The 32-bit and 16-bit layouts of source layout `kind`.
+// The 32-bit, 24-bit and 16-bit layouts of source layout `kind`.
 template <class Terms>
 void install_fixed_layouts(YuvRgbKernels& k, YuvSourceKind kind) noexcept {
   install_layout<Terms, Out32<Rgb32, false>>(k, kind);
   install_layout<Terms, Out32<Bgr32, true>>(k, kind);
+  install_layout<Terms, Out24>(k, kind);
   install_layout<Terms, Out16<Rgb565, 6>>(k, kind);
   install_layout<Terms, Out16<Rgb555, 5>>(k, kind);
 }
@@ -898,7 +921,7 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
     install_layouts<GatherTerms<I010Source>>(k, SRC_I010);
   }
   if (has_fixed_point(form)) {
-    // The 8-bit sources into the 32-bit and 16-bit layouts; 24-bit and the palette keep
+    // The 8-bit sources into the 32-bit, 24-bit and 16-bit layouts; the palette keeps
     // the gathers.
     install_fixed_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
     install_fixed_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
