@@ -33,10 +33,10 @@ namespace {
 
 enum { PROP_0, PROP_BRIGHTNESS, PROP_CONTRAST, PROP_SATURATION, PROP_HUE, PROP_SHARPNESS, PROP_N_THREADS };
 
-// Bands per frame for the n-threads property (0: one per processor).
-int32_t band_count(guint n_threads) {
+// Threads per frame for the n-threads property (0: one per processor).
+int32_t thread_count(guint n_threads) {
   const guint n = n_threads == 0 ? g_get_num_processors() : n_threads;
-  return static_cast<int32_t>(std::min<guint>(n, ckgst::BandRunner::kMaxBands));
+  return static_cast<int32_t>(std::min<guint>(n, ckgst::BandRunner::kMaxThreads));
 }
 
 // GStreamer format names of every layout the element handles.
@@ -308,9 +308,9 @@ GstFlowReturn transform_frame(GstVideoFilter* filter, GstVideoFrame* in, GstVide
   CkGstConvert* self = CK_GST_CONVERT(filter);
   GST_OBJECT_LOCK(self);
   const bool changed = self->settings_changed;
-  const int32_t bands = band_count(self->n_threads);
+  const int32_t threads = thread_count(self->n_threads);
   GST_OBJECT_UNLOCK(self);
-  if (bands != self->bands->bands()) self->bands->set_bands(bands);
+  if (threads != self->bands->threads()) self->bands->set_threads(threads);
   if (changed) {
     ckgst::Adjustments a;
     float sharpness;
@@ -475,7 +475,7 @@ static void ck_gst_convert_class_init(CkGstConvertClass* klass) {
       g_param_spec_uint("n-threads", "n-threads",
                         "Threads converting each frame, in bands of rows on a task pool of the element's "
                         "own (0: one per processor)",
-                        0, ckgst::BandRunner::kMaxBands, 1,
+                        0, ckgst::BandRunner::kMaxThreads, 1,
                         static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                  GST_PARAM_MUTABLE_PLAYING)));
 
