@@ -18,10 +18,13 @@ build-asan:
 	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=address,undefined -DCK_BUILD_TESTS=ON -DCK_BUILD_TOOLS=ON -DCK_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
-# Only the thread test, under ThreadSanitizer.
+# Only the thread test, under ThreadSanitizer, over the plain kernels: it looks for races
+# in contexts, set-up, the job pool and the bands, and sees every access of the plain
+# kernels (accesses wider than 16 bytes go unchecked), while the vector kernels' writes
+# are checked against the plain ones, with guard bytes, at every level by the other tests.
 build-tsan:
 	scripts/bootstrap.sh test
-	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=thread -DCK_BUILD_TESTS=ON -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF
+	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_SANITIZE=thread -DCK_SIMD=OFF -DCK_BUILD_TESTS=ON -DCK_BUILD_BENCH=OFF -DCK_BUILD_TOOLS=OFF
 	cmake --build build-tsan -j $(JOBS) --target test_threads
 
 # The libFuzzer harnesses of fuzz/ (clang, ASan + UBSan).
