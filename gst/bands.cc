@@ -37,47 +37,26 @@ void BandRunner::set_threads(int32_t threads) noexcept {
   gst_shared_task_pool_set_max_threads(GST_SHARED_TASK_POOL(pool_), static_cast<guint>(threads_ - 1));
 }
 
-bool BandRunner::claim(int32_t i) noexcept {
-  std::atomic<uint64_t>& c = claims_[static_cast<size_t>(i)];
-  return c.load(std::memory_order_relaxed) != batch_ &&
-         c.exchange(batch_, std::memory_order_relaxed) != batch_;
-}
-
-void BandRunner::take_bands(int32_t t) noexcept {
-  const auto first = static_cast<int32_t>(int64_t{count_} * t / sharing_);
-  const auto end = static_cast<int32_t>(int64_t{count_} * (t + 1) / sharing_);
-  for (int32_t i = first; i < end; ++i) {
-    if (claim(i)) job_(data_, i);
-  }
-  for (int32_t i = count_ - 1; i >= 0; --i) {
-    if (claim(i)) job_(data_, i);
-  }
-}
-
 void BandRunner::run_helper(gpointer p) {
   Helper* helper = static_cast<Helper*>(p);
   // Pairs with the release store in run() (made before the push, so it reads true at
   // once): the batch was written before it.
   while (!helper->ready.load(std::memory_order_acquire)) std::this_thread::yield();
   BandRunner* self = helper->owner;
-  self->take_bands(helper->thread);
+  self->shares_.take(helper->thread, self->job_, self->data_);
   std::lock_guard<std::mutex> hold(self->lock_);
   if (--self->running_ == 0) self->done_.notify_one();
 }
 
 void BandRunner::run(void* runner, CkJobFn job, void* data, int32_t count) {
   BandRunner* self = static_cast<BandRunner*>(runner);
-  // Bands past the claims (more than this runner ever asks for) run here first.
-  for (int32_t i = kMaxBands; i < count; ++i) job(data, i);
   self->job_ = job;
   self->data_ = data;
-  self->count_ = std::min(count, kMaxBands);
-  ++self->batch_;
   // A helper for every other thread while there are bands for it; a helper the pool
   // refuses leaves its share to the others.
   const int32_t helpers =
-      self->pool_ == nullptr ? 0 : std::max(std::min(self->threads_, self->count_) - 1, 0);
-  self->sharing_ = helpers + 1;
+      self->pool_ == nullptr ? 0 : std::max(std::min(self->threads_, count) - 1, 0);
+  self->shares_.start(count, helpers + 1);
   int32_t pushed = 0;
   for (int32_t i = 0; i < helpers; ++i) {
     Helper& helper = self->helper_[static_cast<size_t>(i)];
@@ -100,7 +79,7 @@ void BandRunner::run(void* runner, CkJobFn job, void* data, int32_t count) {
     }
     self->handle_[static_cast<size_t>(pushed++)] = handle;
   }
-  self->take_bands(0);
+  self->shares_.take(0, job, data);
   {
     std::unique_lock<std::mutex> hold(self->lock_);
     self->done_.wait(hold, [self] { return self->running_ == 0; });

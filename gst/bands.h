@@ -1,12 +1,10 @@
 // The bands of one conversion on GStreamer's task pool: the library splits a frame into
 // bands of rows and hands them to run(). The calling (streaming) thread is thread 0
 // and up to threads - 1 helpers on a shared task pool of the element's own are
-// threads 1 and on; thread t first takes the bands of its own share of the frame (t /
-// n to (t + 1) / n), then what is left from the frame's end backwards. A frame is cut
+// threads 1 and on, sharing the bands out as tools/job_shares.h says. A frame is cut
 // into a few bands per thread, so a helper that starts late (a pool thread wakes in
-// tens of microseconds on a busy machine) costs one band of its share, not the share;
-// and each thread writes the same rows frame after frame, which stay in its core's
-// caches. Builds on GStreamer's task pool.
+// tens of microseconds on a busy machine) costs one band of its share, not the share.
+// Builds on GStreamer's task pool.
 #pragma once
 
 #include <gst/gst.h>
@@ -18,6 +16,7 @@
 #include <mutex>
 
 #include "chromakit.h"
+#include "job_shares.h"
 
 namespace ckgst {
 
@@ -55,23 +54,13 @@ class BandRunner {
     int32_t thread = 0;
   };
   static void run_helper(gpointer helper);
-  // Thread t's share of the batch's bands, then what is left from the end backwards.
-  void take_bands(int32_t t) noexcept;
-  // Band i of the batch, unless another thread has it.
-  bool claim(int32_t i) noexcept;
-  static constexpr int32_t kMaxBands = kMaxThreads * kBandsPerThread;
 
   GstTaskPool* pool_ = nullptr;
   int32_t threads_ = 1;
   // The batch being run, written only while no helper runs.
   CkJobFn job_ = nullptr;
   void* data_ = nullptr;
-  int32_t count_ = 0;   // bands in the batch, at most kMaxBands
-  int32_t sharing_ = 1; // threads the shares are cut for
-  uint64_t batch_ = 0;  // the batch's number, from 1
-  // A claim holds the number of the batch that took the band, so claims need no
-  // clearing between batches.
-  std::array<std::atomic<uint64_t>, kMaxBands> claims_{};
+  tool::JobShares shares_;
   std::array<Helper, kMaxThreads> helper_{};
   std::array<gpointer, kMaxThreads> handle_{};
   // Helpers pushed to the pool and not finished yet, under lock_.

@@ -3,15 +3,10 @@
 // The library owns no threads; a player or server passes its own pool instead.
 //
 // A pool of n threads starts n - 1 workers once; each batch is shared out between the
-// workers and the calling thread, which returns when every job is done. Thread t
-// first takes the jobs of its own share (t / n to (t + 1) / n of the batch, in order),
-// then helps with what is left from the batch's end backwards. So each thread writes
-// the same rows frame after frame while they stay in its core's caches: when the rows
-// of a frame changed cores every frame, a 1080p conversion on two cores took half as
-// long again as on one. Waking a sleeping thread takes tens of microseconds on a busy
+// workers and the calling thread as job_shares.h says, and the caller returns when
+// every job is done. Waking a sleeping thread takes tens of microseconds on a busy
 // machine, a good part of a 1080p frame's conversion, so a conversion is cut into a
-// few bands per thread (bands()): a worker that starts late costs one band of its
-// share, which another thread takes. Workers and the caller also spin a little before
+// few bands per thread (bands()). Workers and the caller also spin a little before
 // they sleep, so that back-to-back frames (a transcode, a benchmark) hand over without
 // a wake-up.
 // Header-only, standard library only.
@@ -22,12 +17,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "chromakit.h"
+#include "job_shares.h"
 
 namespace tool {
 
@@ -69,23 +64,16 @@ class JobPool {
       for (int32_t i = 0; i < count; ++i) job(data, i);
       return;
     }
-    uint64_t batch;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      // No worker is inside take_jobs between batches, so the claims can be replaced.
-      if (count > claims_size_) {
-        claims_ = std::make_unique<std::atomic<uint64_t>[]>(static_cast<size_t>(count));
-        claims_size_ = count;
-      }
+      shares_.start(count, size_);  // no worker is taking jobs between batches
       job_ = job;
       data_ = data;
-      count_ = count;
       busy_.store(static_cast<int32_t>(workers_.size()), std::memory_order_relaxed);
-      batch = batch_.load(std::memory_order_relaxed) + 1;
-      batch_.store(batch, std::memory_order_release);
+      batch_.store(batch_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     wake_.notify_all();
-    take_jobs(0, batch, job, data, count);
+    shares_.take(0, job, data);
     if (spin_until([this] { return busy_.load(std::memory_order_acquire) == 0; })) return;
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
@@ -106,32 +94,11 @@ class JobPool {
     }
   }
 
-  // Job i of batch, unless another thread has it. A claim holds the number of the
-  // batch that made it, so the claims need no clearing between batches.
-  bool claim(int32_t i, uint64_t batch) {
-    std::atomic<uint64_t>& c = claims_[static_cast<size_t>(i)];
-    return c.load(std::memory_order_relaxed) != batch &&
-           c.exchange(batch, std::memory_order_relaxed) != batch;
-  }
-
-  // Thread t's share of the batch, then what is left from the end backwards.
-  void take_jobs(int32_t t, uint64_t batch, CkJobFn job, void* data, int32_t count) {
-    const auto first = static_cast<int32_t>(int64_t{count} * t / size_);
-    const auto end = static_cast<int32_t>(int64_t{count} * (t + 1) / size_);
-    for (int32_t i = first; i < end; ++i) {
-      if (claim(i, batch)) job(data, i);
-    }
-    for (int32_t i = count - 1; i >= 0; --i) {
-      if (claim(i, batch)) job(data, i);
-    }
-  }
-
   void work(int32_t t) {
     uint64_t seen = 0;
     for (;;) {
       CkJobFn job;
       void* data;
-      int32_t count;
       spin_until([&] {
         return stop_.load(std::memory_order_relaxed) ||
                batch_.load(std::memory_order_acquire) != seen;
@@ -146,9 +113,8 @@ class JobPool {
         seen = batch_.load(std::memory_order_relaxed);
         job = job_;
         data = data_;
-        count = count_;
       }
-      take_jobs(t, seen, job, data, count);
+      shares_.take(t, job, data);
       if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::lock_guard<std::mutex> lock(mutex_);  // the caller tests busy_ under it
         done_.notify_one();
@@ -160,14 +126,12 @@ class JobPool {
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::unique_ptr<std::atomic<uint64_t>[]> claims_;  // one per job, of the batch that took it
-  int32_t claims_size_ = 0;
+  JobShares shares_;  // the batch's shares, written under mutex_ between batches
   std::atomic<int32_t> busy_{0};
   std::atomic<uint64_t> batch_{0};
   std::atomic<bool> stop_{false};
   CkJobFn job_ = nullptr;
   void* data_ = nullptr;
-  int32_t count_ = 0;
 };
 
 }  // namespace tool
