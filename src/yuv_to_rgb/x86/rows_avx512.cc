@@ -152,6 +152,19 @@ struct Out32 {
     put_block(dst, 2, _mm512_unpacklo_epi16(bg_b, r_b));
     put_block(dst, 3, _mm512_unpackhi_epi16(bg_b, r_b));
   }
+  // The first n pixels of a block only (n in 1..64), as store_bytes puts them.
+  void store_first(uint8_t* dst, const Sums& s, int32_t n) const noexcept {
+    __m512i r = pack8(s.r), g = pack8(s.g), b = pack8(s.b);
+    if constexpr (kSwap) std::swap(r, b);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bg_a = _mm512_unpacklo_epi8(b, g), bg_b = _mm512_unpackhi_epi8(b, g);
+    const __m512i r_a = _mm512_unpacklo_epi8(r, zero), r_b = _mm512_unpackhi_epi8(r, zero);
+    const __m512i w[4] = {_mm512_unpacklo_epi16(bg_a, r_a), _mm512_unpackhi_epi16(bg_a, r_a),
+                          _mm512_unpacklo_epi16(bg_b, r_b), _mm512_unpackhi_epi16(bg_b, r_b)};
+    for (int v = 0; v < 4 && 16 * v < n; ++v) {
+      _mm512_mask_storeu_epi8(dst + 64 * v, first_bytes(4 * (n - 16 * v)), w[v]);
+    }
+  }
 };
 
 // Bytes B, G, R: three output vectors, each one two-source permute of B and G and a
@@ -308,6 +321,21 @@ struct PlaneTerms {
   Wide luma(const uint8_t* y) const noexcept {
     return lookup(t.luma_to_rgb, permute(load(kOrder.data()), load(y)));
   }
+  // The same from samples already in the layout's order, one U and V sample per pixel
+  // (the gathered scaled rows).
+  template <bool kHue>
+  [[gnu::always_inline]] Sums chroma_each(__m512i us, __m512i vs) const noexcept {
+    Sums c{lookup(t.r_from_v, vs), lookup(t.g_from_u, us) + lookup(t.g_from_v, vs),
+           lookup(t.b_from_u, us)};
+    if constexpr (kHue) {
+      c.r = c.r + lookup(t.r_from_u_hue, us);
+      c.b = c.b + lookup(t.b_from_v_hue, vs);
+    }
+    return c;
+  }
+  [[gnu::always_inline]] Wide luma_each(__m512i ys) const noexcept {
+    return lookup(t.luma_to_rgb, ys);
+  }
   const YuvRgbPlanes& t;
 };
 
@@ -417,6 +445,28 @@ struct FixedTerms {
   Wide luma(const uint8_t* y) const noexcept {
     const __m512i clamped = _mm512_min_epu8(_mm512_max_epu8(load(y), luma_lo), luma_hi);
     const Wide l = apply(luma_term, minus(widen<kOrder, 0>(clamped), luma_origin));
+    return {_mm512_add_epi16(l.a, luma_add), _mm512_add_epi16(l.b, luma_add)};
+  }
+  // The same from samples already in the layout's order, one U and V sample per pixel
+  // (the gathered scaled rows): widened in place.
+  static Wide widen_each(__m512i bytes) noexcept {
+    const __m512i zero = _mm512_setzero_si512();
+    return {_mm512_unpacklo_epi8(bytes, zero), _mm512_unpackhi_epi8(bytes, zero)};
+  }
+  template <bool kHue>
+  [[gnu::always_inline]] Sums chroma_each(__m512i u, __m512i v) const noexcept {
+    const __m512i center = _mm512_set1_epi16(128);
+    const Wide us = minus(widen_each(u), center), vs = minus(widen_each(v), center);
+    Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
+    if constexpr (kHue) {
+      c.r = c.r + apply(r_from_u_hue, us);
+      c.b = c.b + apply(b_from_v_hue, vs);
+    }
+    return c;
+  }
+  [[gnu::always_inline]] Wide luma_each(__m512i ys) const noexcept {
+    const __m512i clamped = _mm512_min_epu8(_mm512_max_epu8(ys, luma_lo), luma_hi);
+    const Wide l = apply(luma_term, minus(widen_each(clamped), luma_origin));
     return {_mm512_add_epi16(l.a, luma_add), _mm512_add_epi16(l.b, luma_add)};
   }
 
@@ -935,6 +985,137 @@ constexpr bool kShrinkPays = true;
 
 #include "yuv_to_rgb/x86/rows.h"
 
+// ---- SCALE_SHRINK and SCALE_GROW pair rows of the 32-bit layouts from 8-bit planar
+// samples, gathered. These layouts keep 8 bits a channel and take no bias, so a pixel
+// depends only on its luma and chroma samples, dithered pair or not. So 64 positions
+// at a time: their samples (UnitWalk) are picked straight from each luma row with one
+// two-vector byte permute over the 128 samples from the first one, their chroma
+// samples c(k) = (k + phase) / 2 likewise, and the 64 pixels are converted with a
+// chroma sample each and stored in place: no stack rows, nothing placed. Reads stay
+// within the row's samples (masked loads), and a last partial block stores only its
+// own pixels. A shrink takes this way while 64 positions span at most 128 samples
+// (S <= 2D); shrinking further keeps the stack rows (or the plain converter).
+template <class Out, bool kHue, class Terms>
+struct GatheredRows {
+  using Base = Converters<Out, kHue, Terms>;
+  static constexpr int32_t kBlock = 64;
+  static_assert(UnitWalk::kGroup == kBlock && Base::kOut % kBlock == 0);
+
+  // The low bytes of a block's 64 units (four vectors of 16) in the layout's order:
+  // two permutes over the first and the last 32 units, and the lanes that take the
+  // second.
+  struct Narrowing {
+    Order first, second;
+    uint64_t from_second;
+  };
+  static constexpr Narrowing kNarrowing = [] {
+    Narrowing n{};
+    for (int p = 0; p < 64; ++p) {
+      const int position = Out::kOrder[static_cast<size_t>(p)];
+      if (position < 32) {
+        n.first[static_cast<size_t>(p)] = static_cast<uint8_t>(4 * position);
+      } else {
+        n.second[static_cast<size_t>(p)] = static_cast<uint8_t>(4 * (position - 32));
+        n.from_second |= uint64_t{1} << p;
+      }
+    }
+    return n;
+  }();
+
+  // Bytes at[p] of row[0 .. count - 1] (0 past it); at[p] below 128.
+  static __m512i pick(const uint8_t* row, int64_t count, __m512i at) noexcept {
+    return _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(first_bytes(count), row), at,
+                                    _mm512_maskz_loadu_epi8(first_bytes(count - 64), row + 64));
+  }
+
+  static void put(const Out& out, uint8_t* dst, const Wide& l, const Sums& c,
+                  int32_t n) noexcept {
+    const Sums px{l + c.r, l + c.g, l + c.b};
+    if (n == kBlock) {
+      out.template store<0>(dst, px);
+    } else {
+      out.store_first(dst, px, n);
+    }
+  }
+
+  // Positions showing samples units[0 .. 63] (never decreasing, within 128 samples of
+  // the first), the first n of them stored.
+  [[gnu::always_inline]] static void block(const Out& out, const Terms& terms, uint8_t* dst0,
+                                           uint8_t* dst1, const uint32_t* units, int32_t n,
+                                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                                           const uint8_t* v, int32_t phase, int32_t s,
+                                           int32_t cs) noexcept {
+    const uint32_t base = units[0];
+    const __m512i lo = _mm512_permutex2var_epi8(load(units), load(kNarrowing.first.data()),
+                                                load(units + 16));
+    const __m512i hi = _mm512_permutex2var_epi8(load(units + 32), load(kNarrowing.second.data()),
+                                                load(units + 48));
+    const __m512i rel = _mm512_sub_epi8(_mm512_mask_blend_epi8(kNarrowing.from_second, lo, hi),
+                                        _mm512_set1_epi8(static_cast<char>(base)));
+    // c(base + r) = (base + phase) / 2 + (r + odd) / 2, odd the parity of base + phase;
+    // r + odd is at most 128, a byte.
+    const uint32_t chroma_base = (base + static_cast<uint32_t>(phase)) >> 1;
+    const __m512i odd = _mm512_set1_epi8(static_cast<char>((base + static_cast<uint32_t>(phase)) & 1));
+    const __m512i crel = _mm512_and_si512(_mm512_srli_epi16(_mm512_add_epi8(rel, odd), 1),
+                                          _mm512_set1_epi8(0x7F));
+    const int64_t chroma_left = int64_t{cs} - chroma_base;
+    const Sums c = terms.template chroma_each<kHue>(pick(u + chroma_base, chroma_left, crel),
+                                                    pick(v + chroma_base, chroma_left, crel));
+    const int64_t left = int64_t{s} - base;
+    put(out, dst0, terms.luma_each(pick(y0 + base, left, rel)), c, n);
+    if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, left, rel)), c, n);
+  }
+
+  [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0, const uint8_t* y1,
+                   const uint8_t* u, const uint8_t* v, int32_t phase, int32_t s, UnitWalk walk,
+                   const ConvertTables& tables) noexcept {
+    const Out out(tables);
+    const Terms terms(tables);
+    const int32_t cs = ((s - 1 + phase) >> 1) + 1;  // chroma samples the row reads
+    alignas(64) uint32_t units[Base::kOut + UnitWalk::kGroup];
+    for (int32_t j0 = 0; j0 < d; j0 += Base::kOut) {
+      const int32_t filled = std::min(d - j0, Base::kOut);
+      walk.fill(units, filled);  // whole groups: every block's 64 units
+      for (int32_t i = 0; i < filled; i += kBlock) {
+        const ptrdiff_t o = static_cast<ptrdiff_t>(j0 + i) * Out::kBytes;
+        block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, units + i,
+              std::min(filled - i, kBlock), y0, y1, u, v, phase, s, cs);
+      }
+    }
+  }
+
+  static void pair_shrink(CK_YUV_PAIR_ARGS) noexcept {
+    if (d <= 0 || s <= 0) return;
+    if (int64_t{s} > 2 * int64_t{d}) {
+      Base::pair_shrink(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s, tables);
+      return;
+    }
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s, UnitWalk::shrink(d, s),
+         tables);
+  }
+  static void pair_grow(CK_YUV_PAIR_ARGS) noexcept {
+    if (d <= 0 || s <= 0) return;
+    phase &= 1;
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s,
+         UnitWalk::grow(d, s, ((phase + s) & 1) != 0), tables);
+  }
+
+  static void install(YuvRgbKernels& k) noexcept {
+    YuvPairByClass& pair = k.pair[kHue][Out::Px::kFormat];
+    pair[SCALE_SHRINK] = &pair_shrink;
+    pair[SCALE_GROW] = &pair_grow;
+  }
+};
+
+template <class Terms>
+void install_gathered(YuvRgbKernels& k) noexcept {
+  static_assert(std::is_same_v<typename Terms::Source, Planar8Source>);
+  GatheredRows<Out32<Rgb32, false>, false, Terms>::install(k);
+  GatheredRows<Out32<Rgb32, false>, true, Terms>::install(k);
+  GatheredRows<Out32<Bgr32, true>, false, Terms>::install(k);
+  GatheredRows<Out32<Bgr32, true>, true, Terms>::install(k);
+}
+
 }  // namespace
 
 // NV12 and NV21 share their converters: the dispatcher hands over the chroma pointers
@@ -946,10 +1127,12 @@ constexpr bool kShrinkPays = true;
 void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   if (has_fixed_point(form)) {
     install_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
+    install_gathered<FixedTerms<Planar8Source>>(k);
     install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
     install_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV21);
   } else {
     install_layouts<PlaneTerms<Planar8Source>>(k, SRC_PLANAR8);
+    install_gathered<PlaneTerms<Planar8Source>>(k);
     install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV12);
     install_layouts<PlaneTerms<Interleaved8Source>>(k, SRC_NV21);
   }
