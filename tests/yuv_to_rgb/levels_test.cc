@@ -269,6 +269,70 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   }
 }
 
+// The scaled 32-bit rows from three planes at the ratios where the vector converters
+// change their way of working: shrinking to just above, at and below half (where 64
+// positions stop fitting within 128 samples), around a third (where the plain
+// converter takes over) and at 3/4; growing by a hair, by 1.5 and to just below
+// double. Widths below, at and around one and two blocks of 64 and their last partial
+// blocks, both phases (odd ends either way), with and without row 1, guard bytes
+// around every row.
+TEST_P(YuvLevels, ScaledRgb32RowsMatchThePlainOnesAtEveryHandOver) {
+  const uint32_t level = GetParam();
+  constexpr size_t kGuard = 80;
+  for (const YuvRgbForm form : {YuvRgbForm::kTables, YuvRgbForm::kAllFixedPoint}) {
+    const bool fixed = form == YuvRgbForm::kAllFixedPoint;
+    SCOPED_TRACE(fixed ? "fixed-point form" : "table form");
+    const YuvRgbKernels& fast = yuv_rgb_kernels(level, form);
+    const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
+    Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0x6A7 : 0x6A8));
+    const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
+    for (const int32_t d : {1, 2, 3, 5, 31, 32, 33, 63, 64, 65, 66, 96, 127, 128, 129, 130, 191,
+                            255, 256, 257, 300, 321, 640, 1001}) {
+      // (class, S) pairs for destination length d.
+      std::vector<std::pair<ScaleClass, int32_t>> cases;
+      for (const int32_t s : {d + 1, (4 * d + 2) / 3, 2 * d - 1, 2 * d, 2 * d + 1, 2 * d + 2,
+                              17 * d / 8, 5 * d / 2, 3 * d - 1, 3 * d, 3 * d + 1}) {
+        if (s > d) cases.emplace_back(SCALE_SHRINK, s);
+      }
+      for (const int32_t s : {d - 1, (2 * d + 1) / 3, d / 2 + 1}) {
+        if (s >= 1 && s < d && d < 2 * s) cases.emplace_back(SCALE_GROW, s);
+      }
+      for (const auto& [c, s] : cases) {
+        for (const PixelFormat f : {FMT_RGB32, FMT_BGR32}) {
+          for (int32_t hue = 0; hue < 2; ++hue) {
+            for (int32_t phase = 0; phase < 2; ++phase) {
+              const YuvRowPairConverter vpair = fast.pair[hue][f][c];
+              const YuvRowPairConverter ppair = plain.pair[hue][f][c];
+              const TestContext& tc = contexts[static_cast<size_t>(rng.uniform(0, 6))];
+              const size_t chroma = static_cast<size_t>(((s - 1 + phase) >> 1) + 1);
+              const SourceRows src(rng, SRC_PLANAR8, s, chroma);
+              const bool with_row1 = rng.coin();
+              SCOPED_TRACE(output_name(f) + (hue ? " hue " : " ") + class_name(c) + " D " +
+                           std::to_string(d) + " S " + std::to_string(s) + " phase " +
+                           std::to_string(phase) + (with_row1 ? " two rows" : " one row"));
+              const size_t off = static_cast<size_t>(rng.uniform(0, 63));
+              const size_t stride = kGuard + off + static_cast<size_t>(d) * 4 + kGuard;
+              std::vector<uint8_t> want = rng.bytes(2 * stride);
+              std::vector<uint8_t> got = want;
+              auto run = [&](std::vector<uint8_t>& mem, YuvRowPairConverter pair) {
+                uint8_t* row0 = mem.data() + kGuard + off;
+                pair(row0, with_row1 ? row0 + stride : nullptr, d, src.y0.data(), src.y1.data(),
+                     src.u, src.v, phase, s, tc.ctx.tables);
+              };
+              run(want, ppair);
+              run(got, vpair);
+              ASSERT_TRUE(got == want)
+                  << "first difference at byte "
+                  << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin())
+                  << " (rows " << stride << " bytes apart)";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Whole conversions through the dispatcher: every source layout, random sizes,
 // origins, phases, pitches and orientation, every class on both axes, against the same
 // call at the plain level.
