@@ -12,13 +12,28 @@ if(NOT CK_SIMD)
   add_compile_definitions(CK_PLAIN_ONLY=1)
 endif()
 
-# Sanitized and fuzzing builds compile the kernels at -O1 like the rest of their code:
-# that still inlines the intrinsic wrappers (the vector symbol tests check it there too)
-# and, with the sanitizers' checks, compiles in about two thirds of the -O2 time.
+# Sanitized and fuzzing builds compile the kernels at -O1: that still inlines the
+# intrinsic wrappers (the vector symbol tests check it there too) and, with the
+# sanitizers' checks, compiles in about two thirds of the -O2 time.
 if(CK_SANITIZERS OR CK_FUZZ)
   set(ck_vector_opt -O1)
 else()
   set(ck_vector_opt -O2)
+endif()
+
+# The YUV-to-RGB vector rows keep AddressSanitizer (a load past a row is what guard
+# bytes cannot see) but not the undefined-behaviour checks. Their pixel arithmetic is
+# intrinsics and generic vectors of unsigned or double lanes, which those checks do not
+# instrument (they check signed generic-vector arithmetic only, and the intrinsic
+# headers cast to unsigned lanes); what they would check there is the loops' counters
+# and pointer steps, inlined into every layout, source and family: some 160,000 check
+# sites in the two files, half of their instrumented compile time, and 750,000
+# relocations that every sanitized process loading the library paid for at start-up.
+# Every other unit, the plain converters and their walks included, keeps the checks.
+set(ck_vector_no_ubsan_subsystems yuv_to_rgb)
+set(ck_vector_no_ubsan)
+if("undefined" IN_LIST CK_SANITIZERS)
+  set(ck_vector_no_ubsan -fno-sanitize=undefined)
 endif()
 
 set(CK_ISAS sse2 sse41 avx2 avx512)
@@ -43,6 +58,9 @@ function(ck_add_vector_objects sub)
         # keep a wide-instruction copy for plain code.
         target_compile_options(ck_${sub}_${isa} PRIVATE ${CK_LIBRARY_FLAGS} ${CK_ISA_FLAGS_${isa}}
           ${ck_vector_opt})
+        if(sub IN_LIST ck_vector_no_ubsan_subsystems)
+          target_compile_options(ck_${sub}_${isa} PRIVATE ${ck_vector_no_ubsan})
+        endif()
         list(APPEND libs ck_${sub}_${isa})
       endif()
     endforeach()
