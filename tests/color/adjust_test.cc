@@ -113,7 +113,12 @@ TEST_F(ColorAdjust, GetWithANullPointerWritesNothing) {
 
 // Every sum any converter feeds into a clip table, with the largest bias added
 // (12, the 8-bit dither), must stay inside -1152..1407 for every setting in every
-// colour space.
+// colour space. The luma table follows brightness and contrast only, the chroma
+// tables brightness, saturation and hue only, so over a grid the extreme sums are,
+// for each brightness, the extreme luma over the contrasts plus the extreme chroma
+// terms over the saturations and hues: the settings are walked along those two
+// planes (a ninth of the grid), and the tables each plane leaves out are checked to
+// stay put along it.
 TEST_F(ColorAdjust, EverySumStaysInsideTheClipTables) {
   const int32_t spaces[][2] = {{kMatrixBt601, kRangeLimited},  {kMatrixBt601, kRangeFull},
                                {kMatrixBt709, kRangeLimited},  {kMatrixBt709, kRangeFull},
@@ -130,41 +135,65 @@ TEST_F(ColorAdjust, EverySumStaysInsideTheClipTables) {
   init_context(ctx);
   const YuvRgbTables& rgb = ctx.tables.yuv_rgb;
   const YuvAdjustTables& yuv = ctx.tables.yuv_adjust;
+  auto set = [&](float br, float co, float sa, float hu) {
+    set_color_adjustments(ctx, br, co, sa, hu);
+    const ColorSettings& stored = ctx.settings;
+    return stored.brightness == br && stored.contrast == co && stored.saturation == sa &&
+           stored.hue == hu;
+  };
+  auto chroma_tables = [&] {
+    return std::vector<ColorTable>{rgb.r_from_v,     rgb.r_from_u_hue,  rgb.b_from_u,
+                                   rgb.b_from_v_hue, rgb.g_from_u,      rgb.g_from_v,
+                                   yuv.u_adjusted,   yuv.u_from_v_hue,  yuv.v_adjusted,
+                                   yuv.v_from_u_hue};
+  };
   // The other spaces on a coarser grid that keeps the extremes (and hue 1/3, where
   // the turned chroma terms peak).
   const std::vector<float> full(std::begin(grid), std::end(grid));
   const std::vector<float> coarse = {-1.0f, -0.5f, -1.0f / 3, 0.0f, 1.0f / 3, 0.5f, 1.0f};
   for (const auto& space : spaces) {
+    SCOPED_TRACE("space " + std::to_string(space[0]) + " range " + std::to_string(space[1]));
     const std::vector<float>& g =
         space[0] == kMatrixBt601 && space[1] == kRangeLimited ? full : coarse;
-    // Set once: each setting below moves hue at least, so it rebuilds the tables in
-    // this space (the stored settings show it).
     ASSERT_EQ(set_color_space(ctx, space[0], space[1]), 0);
-    for (float br : g)
-      for (float co : g)
-        for (float sa : g)
-          for (float hu : g) {
-            set_color_adjustments(ctx, br, co, sa, hu);
-            const ColorSettings& stored = ctx.settings;
-            ASSERT_TRUE(stored.brightness == br && stored.contrast == co &&
-                        stored.saturation == sa && stored.hue == hu);
-            const auto [lmin, lmax] = range(rgb.luma_to_rgb);
-            const auto [rvmin, rvmax] = range(rgb.r_from_v);
-            const auto [ruhmin, ruhmax] = range(rgb.r_from_u_hue);
-            const auto [bumin, bumax] = range(rgb.b_from_u);
-            const auto [bvhmin, bvhmax] = range(rgb.b_from_v_hue);
-            const auto [gumin, gumax] = range(rgb.g_from_u);
-            const auto [gvmin, gvmax] = range(rgb.g_from_v);
-            track(*lmin + *rvmin + *ruhmin, *lmax + *rvmax + *ruhmax + 12);
-            track(*lmin + *bumin + *bvhmin, *lmax + *bumax + *bvhmax + 12);
-            track(*lmin + *gumin + *gvmin, *lmax + *gumax + *gvmax + 12);
-            const auto [uamin, uamax] = range(yuv.u_adjusted);
-            const auto [uvhmin, uvhmax] = range(yuv.u_from_v_hue);
-            const auto [vamin, vamax] = range(yuv.v_adjusted);
-            const auto [vuhmin, vuhmax] = range(yuv.v_from_u_hue);
-            track(*uamin + *uvhmin, *uamax + *uvhmax);
-            track(*vamin + *vuhmin, *vamax + *vuhmax);
-          }
+    for (float br : g) {
+      SCOPED_TRACE("brightness " + std::to_string(br));
+      // Luma over the contrasts, saturation and hue neutral.
+      int32_t lmin = INT32_MAX, lmax = INT32_MIN;
+      std::vector<ColorTable> chroma;
+      for (float co : g) {
+        ASSERT_TRUE(set(br, co, 0.0f, 0.0f));
+        const auto [l0, l1] = range(rgb.luma_to_rgb);
+        lmin = std::min(lmin, *l0);
+        lmax = std::max(lmax, *l1);
+        if (chroma.empty()) chroma = chroma_tables();
+        ASSERT_TRUE(chroma_tables() == chroma) << "contrast " << co << " moved a chroma table";
+      }
+      // Chroma over the saturations and hues, contrast neutral.
+      ASSERT_TRUE(set(br, 0.0f, 0.0f, 0.0f));
+      const ColorTable luma = rgb.luma_to_rgb;
+      for (float sa : g)
+        for (float hu : g) {
+          ASSERT_TRUE(set(br, 0.0f, sa, hu));
+          ASSERT_TRUE(rgb.luma_to_rgb == luma)
+              << "saturation " << sa << " hue " << hu << " moved the luma table";
+          const auto [rvmin, rvmax] = range(rgb.r_from_v);
+          const auto [ruhmin, ruhmax] = range(rgb.r_from_u_hue);
+          const auto [bumin, bumax] = range(rgb.b_from_u);
+          const auto [bvhmin, bvhmax] = range(rgb.b_from_v_hue);
+          const auto [gumin, gumax] = range(rgb.g_from_u);
+          const auto [gvmin, gvmax] = range(rgb.g_from_v);
+          track(lmin + *rvmin + *ruhmin, lmax + *rvmax + *ruhmax + 12);
+          track(lmin + *bumin + *bvhmin, lmax + *bumax + *bvhmax + 12);
+          track(lmin + *gumin + *gvmin, lmax + *gumax + *gvmax + 12);
+          const auto [uamin, uamax] = range(yuv.u_adjusted);
+          const auto [uvhmin, uvhmax] = range(yuv.u_from_v_hue);
+          const auto [vamin, vamax] = range(yuv.v_adjusted);
+          const auto [vuhmin, vuhmax] = range(yuv.v_from_u_hue);
+          track(*uamin + *uvhmin, *uamax + *uvhmax);
+          track(*vamin + *vuhmin, *vamax + *vuhmax);
+        }
+    }
   }
   EXPECT_GE(lo, kClipMin);
   EXPECT_LE(hi, kClipMax);
