@@ -59,9 +59,14 @@ class Rng {
     return std::uniform_int_distribution<int32_t>(lo, hi)(gen_);
   }
   bool coin() { return uniform(0, 1) == 1; }
+  // Four bytes from each 32-bit draw: the generator's words are uniform, and a draw
+  // through a distribution for every byte took most of the time of the longest tests.
   std::vector<uint8_t> bytes(size_t n) {
     std::vector<uint8_t> v(n);
-    for (auto& b : v) b = static_cast<uint8_t>(uniform(0, 255));
+    for (size_t i = 0; i < n; i += 4) {
+      const uint32_t word = gen_();
+      for (size_t k = 0; k < 4 && i + k < n; ++k) v[i + k] = static_cast<uint8_t>(word >> (8 * k));
+    }
     return v;
   }
 
