@@ -152,18 +152,30 @@ struct Out32 {
     put_block(dst, 2, _mm512_unpacklo_epi16(bg_b, r_b));
     put_block(dst, 3, _mm512_unpackhi_epi16(bg_b, r_b));
   }
-  // The first n pixels of a block only (n in 1..64), as store_bytes puts them.
-  void store_first(uint8_t* dst, const Sums& s, int32_t n) const noexcept {
+  // The first n pixels of a block (n in 1..64), as store_bytes puts them; always
+  // inlined, so that the sums stay in registers.
+  [[gnu::always_inline]] void store_first(uint8_t* dst, const Sums& s, int32_t n) const noexcept {
     __m512i r = pack8(s.r), g = pack8(s.g), b = pack8(s.b);
     if constexpr (kSwap) std::swap(r, b);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i bg_a = _mm512_unpacklo_epi8(b, g), bg_b = _mm512_unpackhi_epi8(b, g);
     const __m512i r_a = _mm512_unpacklo_epi8(r, zero), r_b = _mm512_unpackhi_epi8(r, zero);
-    const __m512i w[4] = {_mm512_unpacklo_epi16(bg_a, r_a), _mm512_unpackhi_epi16(bg_a, r_a),
-                          _mm512_unpacklo_epi16(bg_b, r_b), _mm512_unpackhi_epi16(bg_b, r_b)};
-    for (int v = 0; v < 4 && 16 * v < n; ++v) {
-      _mm512_mask_storeu_epi8(dst + 64 * v, first_bytes(4 * (n - 16 * v)), w[v]);
+    const __m512i w0 = _mm512_unpacklo_epi16(bg_a, r_a), w1 = _mm512_unpackhi_epi16(bg_a, r_a);
+    const __m512i w2 = _mm512_unpacklo_epi16(bg_b, r_b), w3 = _mm512_unpackhi_epi16(bg_b, r_b);
+    if (n == 64) [[likely]] {
+      put_block(dst, 0, w0);
+      put_block(dst, 1, w1);
+      put_block(dst, 2, w2);
+      put_block(dst, 3, w3);
+      return;
     }
+    auto part = [&](int v, __m512i w) {
+      if (16 * v < n) _mm512_mask_storeu_epi8(dst + 64 * v, first_bytes(4 * (n - 16 * v)), w);
+    };
+    part(0, w0);
+    part(1, w1);
+    part(2, w2);
+    part(3, w3);
   }
 };
 
@@ -995,6 +1007,85 @@ constexpr bool kShrinkPays = true;
 // within the row's samples (masked loads), and a last partial block stores only its
 // own pixels. A shrink takes this way while 64 positions span at most 128 samples
 // (S <= 2D); shrinking further keeps the stack rows (or the plain converter).
+// The units of 64 positions at a time in four vectors of 16 lanes, kept in registers:
+// position j shows floor((j S + c) / D) (UnitWalk's closed form; c = S / 2 - S + D
+// shrinking, which is 0..D - 1 for S <= 2D, so position 0 follows it too), never past
+// S - 1, and S - 1 from position `tail` on (a grow's tail). Each lane holds the
+// quotient and remainder of its position, stepped on by those of 16 and 64 steps.
+class BlockWalk {
+ public:
+  BlockWalk(int32_t d, int32_t s, int64_t c, int64_t tail) noexcept
+      : range_(_mm512_set1_epi32(d)),
+        last_(_mm512_set1_epi32(s - 1)),
+        tail_(tail) {
+    struct Division {
+      uint32_t q, r;
+    };
+    const int64_t d64 = d;
+    auto divide = [&](int64_t x) { return Division{uint32_t(x / d64), uint32_t(x % d64)}; };
+    auto add = [&](Division a, Division b) {
+      a.q += b.q;
+      a.r += b.r;
+      if (a.r >= uint32_t(d)) {
+        a.r -= uint32_t(d);
+        ++a.q;
+      }
+      return a;
+    };
+    const Division one = divide(s);
+    alignas(64) uint32_t q[16], r[16];
+    Division lane = divide(c);
+    for (int i = 0; i < 16; ++i) {
+      q[i] = lane.q;
+      r[i] = lane.r;
+      lane = add(lane, one);
+    }
+    q_ = _mm512_load_si512(q);
+    r_ = _mm512_load_si512(r);
+    const Division sixteen = divide(16 * int64_t{s});
+    Division step{0, 0};
+    for (int v = 0; v < 4; ++v) {
+      step = add(step, sixteen);
+      dq_[v] = _mm512_set1_epi32(static_cast<int32_t>(step.q));
+      dr_[v] = _mm512_set1_epi32(static_cast<int32_t>(step.r));
+    }
+  }
+
+  // The units of the next 64 positions (j0 on) into u[0..3]; then steps on.
+  [[gnu::always_inline]] void next(__m512i (&u)[4]) noexcept {
+    const __m512i one = _mm512_set1_epi32(1);
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v) {
+      const __m512i q = v == 0 ? q_ : _mm512_add_epi32(q_, dq_[v - 1]);
+      const __m512i r = v == 0 ? r_ : _mm512_add_epi32(r_, dr_[v - 1]);
+      const __mmask16 wrap = _mm512_cmpge_epu32_mask(r, range_);
+      u[v] = _mm512_min_epu32(_mm512_mask_add_epi32(q, wrap, q, one), last_);
+    }
+    if (j0_ + 64 > tail_) [[unlikely]] {
+#pragma GCC unroll 4
+      for (int v = 0; v < 4; ++v) {
+        const __m512i pos = _mm512_add_epi32(
+            _mm512_set1_epi32(static_cast<int32_t>(j0_ + 16 * v)),
+            _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+        u[v] = _mm512_mask_mov_epi32(
+            u[v], _mm512_cmpge_epu32_mask(pos, _mm512_set1_epi32(static_cast<int32_t>(tail_))),
+            last_);
+      }
+    }
+    const __m512i r = _mm512_add_epi32(r_, dr_[3]);
+    const __mmask16 wrap = _mm512_cmpge_epu32_mask(r, range_);
+    r_ = _mm512_mask_sub_epi32(r, wrap, r, range_);
+    q_ = _mm512_mask_add_epi32(_mm512_add_epi32(q_, dq_[3]), wrap, _mm512_add_epi32(q_, dq_[3]),
+                               one);
+    j0_ += 64;
+  }
+
+ private:
+  __m512i q_, r_, range_, last_;
+  __m512i dq_[4], dr_[4];  // of 16, 32, 48 and 64 steps
+  int64_t tail_, j0_ = 0;
+};
+
 template <class Out, bool kHue, class Terms>
 struct GatheredRows {
   using Base = Converters<Out, kHue, Terms>;
@@ -1022,34 +1113,33 @@ struct GatheredRows {
     return n;
   }();
 
-  // Bytes at[p] of row[0 .. count - 1] (0 past it); at[p] below 128.
-  static __m512i pick(const uint8_t* row, int64_t count, __m512i at) noexcept {
-    return _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(first_bytes(count), row), at,
-                                    _mm512_maskz_loadu_epi8(first_bytes(count - 64), row + 64));
+  // Bytes at[p] (below 128) of a row whose first 128 bytes the masks hold.
+  struct Window {
+    __mmask64 lo = ~__mmask64{0}, hi = ~__mmask64{0};
+  };
+  static Window window(int64_t count) noexcept { return {first_bytes(count), first_bytes(count - 64)}; }
+  static __m512i pick(const uint8_t* row, Window w, __m512i at) noexcept {
+    return _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(w.lo, row), at,
+                                    _mm512_maskz_loadu_epi8(w.hi, row + 64));
   }
 
-  static void put(const Out& out, uint8_t* dst, const Wide& l, const Sums& c,
-                  int32_t n) noexcept {
-    const Sums px{l + c.r, l + c.g, l + c.b};
-    if (n == kBlock) {
-      out.template store<0>(dst, px);
-    } else {
-      out.store_first(dst, px, n);
-    }
+  [[gnu::always_inline]] static void put(const Out& out, uint8_t* dst, const Wide& l,
+                                         const Sums& c, int32_t n) noexcept {
+    out.store_first(dst, Sums{l + c.r, l + c.g, l + c.b}, n);
   }
 
-  // Positions showing samples units[0 .. 63] (never decreasing, within 128 samples of
+  // Positions showing samples units[0 .. 3] (never decreasing, within 128 samples of
   // the first), the first n of them stored.
   [[gnu::always_inline]] static void block(const Out& out, const Terms& terms, uint8_t* dst0,
-                                           uint8_t* dst1, const uint32_t* units, int32_t n,
+                                           uint8_t* dst1, const __m512i (&units)[4], int32_t n,
                                            const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                            const uint8_t* v, int32_t phase, int32_t s,
                                            int32_t cs) noexcept {
-    const uint32_t base = units[0];
-    const __m512i lo = _mm512_permutex2var_epi8(load(units), load(kNarrowing.first.data()),
-                                                load(units + 16));
-    const __m512i hi = _mm512_permutex2var_epi8(load(units + 32), load(kNarrowing.second.data()),
-                                                load(units + 48));
+    const uint32_t base = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(units[0])));
+    const __m512i lo =
+        _mm512_permutex2var_epi8(units[0], load(kNarrowing.first.data()), units[1]);
+    const __m512i hi =
+        _mm512_permutex2var_epi8(units[2], load(kNarrowing.second.data()), units[3]);
     const __m512i rel = _mm512_sub_epi8(_mm512_mask_blend_epi8(kNarrowing.from_second, lo, hi),
                                         _mm512_set1_epi8(static_cast<char>(base)));
     // c(base + r) = (base + phase) / 2 + (r + odd) / 2, odd the parity of base + phase;
@@ -1058,29 +1148,32 @@ struct GatheredRows {
     const __m512i odd = _mm512_set1_epi8(static_cast<char>((base + static_cast<uint32_t>(phase)) & 1));
     const __m512i crel = _mm512_and_si512(_mm512_srli_epi16(_mm512_add_epi8(rel, odd), 1),
                                           _mm512_set1_epi8(0x7F));
-    const int64_t chroma_left = int64_t{cs} - chroma_base;
-    const Sums c = terms.template chroma_each<kHue>(pick(u + chroma_base, chroma_left, crel),
-                                                    pick(v + chroma_base, chroma_left, crel));
-    const int64_t left = int64_t{s} - base;
-    put(out, dst0, terms.luma_each(pick(y0 + base, left, rel)), c, n);
-    if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, left, rel)), c, n);
+    // Whole windows but near the row's end.
+    const int64_t left = int64_t{s} - base, chroma_left = int64_t{cs} - chroma_base;
+    Window luma, chroma;
+    if (std::min(left, chroma_left) < 128) [[unlikely]] {
+      luma = window(left);
+      chroma = window(chroma_left);
+    }
+    const Sums c = terms.template chroma_each<kHue>(pick(u + chroma_base, chroma, crel),
+                                                    pick(v + chroma_base, chroma, crel));
+    put(out, dst0, terms.luma_each(pick(y0 + base, luma, rel)), c, n);
+    if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, luma, rel)), c, n);
   }
 
-  [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0, const uint8_t* y1,
-                   const uint8_t* u, const uint8_t* v, int32_t phase, int32_t s, UnitWalk walk,
-                   const ConvertTables& tables) noexcept {
+  [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0,
+                                     const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                     int32_t phase, int32_t s, BlockWalk walk,
+                                     const ConvertTables& tables) noexcept {
     const Out out(tables);
     const Terms terms(tables);
     const int32_t cs = ((s - 1 + phase) >> 1) + 1;  // chroma samples the row reads
-    alignas(64) uint32_t units[Base::kOut + UnitWalk::kGroup];
-    for (int32_t j0 = 0; j0 < d; j0 += Base::kOut) {
-      const int32_t filled = std::min(d - j0, Base::kOut);
-      walk.fill(units, filled);  // whole groups: every block's 64 units
-      for (int32_t i = 0; i < filled; i += kBlock) {
-        const ptrdiff_t o = static_cast<ptrdiff_t>(j0 + i) * Out::kBytes;
-        block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, units + i,
-              std::min(filled - i, kBlock), y0, y1, u, v, phase, s, cs);
-      }
+    for (int32_t j = 0; j < d; j += kBlock) {
+      __m512i units[4];
+      walk.next(units);
+      const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
+      block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, units, std::min(d - j, kBlock), y0,
+            y1, u, v, phase, s, cs);
     }
   }
 
@@ -1090,14 +1183,18 @@ struct GatheredRows {
       Base::pair_shrink(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s, tables);
       return;
     }
-    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s, UnitWalk::shrink(d, s),
-         tables);
+    const BlockWalk walk(d, s, (s >> 1) - int64_t{s} + d, INT64_MAX);
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s, walk, tables);
   }
+  // SCALE_GROW: GrowWalk's main walk, then its tail of q positions showing S - 1.
   static void pair_grow(CK_YUV_PAIR_ARGS) noexcept {
     if (d <= 0 || s <= 0) return;
     phase &= 1;
-    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s,
-         UnitWalk::grow(d, s, ((phase + s) & 1) != 0), tables);
+    const int64_t d64 = d;
+    const bool odd_end = ((phase + s) & 1) != 0;
+    const int64_t q = std::min<int64_t>((d64 - (d64 >> 1) + (odd_end ? d64 : 0)) / s, d64);
+    const BlockWalk walk(d, s, d64 - 1 - (d64 >> 1), d64 - q);
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s, walk, tables);
   }
 
   static void install(YuvRgbKernels& k) noexcept {
