@@ -319,22 +319,14 @@ struct PlaneTerms {
   Sums chroma(const uint8_t* u, const uint8_t* v) const noexcept {
     const __m512i chroma_order = load(kChromaOrder<kOrder>.data());
     const ChromaSamples c8 = chroma_samples<Src>(u, v);
-    const __m512i us = permute(chroma_order, c8.u);
-    const __m512i vs = permute(chroma_order, c8.v);
-    Sums c{lookup(t.r_from_v, vs), lookup(t.g_from_u, us) + lookup(t.g_from_v, vs),
-           lookup(t.b_from_u, us)};
-    if constexpr (kHue) {
-      c.r = c.r + lookup(t.r_from_u_hue, us);
-      c.b = c.b + lookup(t.b_from_v_hue, vs);
-    }
-    return c;
+    return chroma_each<kHue>(permute(chroma_order, c8.u), permute(chroma_order, c8.v));
   }
   template <const Order& kOrder>
   Wide luma(const uint8_t* y) const noexcept {
     return lookup(t.luma_to_rgb, permute(load(kOrder.data()), load(y)));
   }
-  // The same from samples already in the layout's order, one U and V sample per pixel
-  // (the gathered scaled rows).
+  // The chroma sums of samples already in the layout's order, one U and V sample per
+  // pixel (the gathered scaled rows pick them so).
   template <bool kHue>
   [[gnu::always_inline]] Sums chroma_each(__m512i us, __m512i vs) const noexcept {
     Sums c{lookup(t.r_from_v, vs), lookup(t.g_from_u, us) + lookup(t.g_from_v, vs),
@@ -446,6 +438,11 @@ struct FixedTerms {
       us = minus(widen_pairs<kOrder>(pairs, u < v ? 0 : 1), center);
       vs = minus(widen_pairs<kOrder>(pairs, u < v ? 1 : 0), center);
     }
+    return sums<kHue>(us, vs);
+  }
+  // The chroma sums of centred U and V values.
+  template <bool kHue>
+  [[gnu::always_inline]] Sums sums(const Wide& us, const Wide& vs) const noexcept {
     Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
     if constexpr (kHue) {
       c.r = c.r + apply(r_from_u_hue, us);
@@ -468,13 +465,7 @@ struct FixedTerms {
   template <bool kHue>
   [[gnu::always_inline]] Sums chroma_each(__m512i u, __m512i v) const noexcept {
     const __m512i center = _mm512_set1_epi16(128);
-    const Wide us = minus(widen_each(u), center), vs = minus(widen_each(v), center);
-    Sums c{apply(r_from_v, vs), apply(g_from_u, us) + apply(g_from_v, vs), apply(b_from_u, us)};
-    if constexpr (kHue) {
-      c.r = c.r + apply(r_from_u_hue, us);
-      c.b = c.b + apply(b_from_v_hue, vs);
-    }
-    return c;
+    return sums<kHue>(minus(widen_each(u), center), minus(widen_each(v), center));
   }
   [[gnu::always_inline]] Wide luma_each(__m512i ys) const noexcept {
     const __m512i clamped = _mm512_min_epu8(_mm512_max_epu8(ys, luma_lo), luma_hi);
