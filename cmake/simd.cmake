@@ -12,7 +12,7 @@ if(NOT CK_SIMD)
   add_compile_definitions(CK_PLAIN_ONLY=1)
 endif()
 
-# Sanitized and fuzzing builds compile the kernels at -O1: that still inlines the
+# Sanitized and fuzzing builds compile the vector kernels at -O1: that still inlines the
 # intrinsic wrappers (the vector symbol tests check it there too) and, with the
 # sanitizers' checks, compiles in about two thirds of the -O2 time.
 if(CK_SANITIZERS OR CK_FUZZ)
