@@ -7,6 +7,7 @@
 // level; and the byte planes the vector converters read.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chromakit.h"
@@ -286,18 +287,31 @@ TEST_P(YuvLevels, ScaledRgb32RowsMatchThePlainOnesAtEveryHandOver) {
     const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
     Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0x6A7 : 0x6A8));
     const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
-    for (const int32_t d : {1, 2, 3, 5, 31, 32, 33, 63, 64, 65, 66, 96, 127, 128, 129, 130, 191,
-                            255, 256, 257, 300, 321, 640, 1001}) {
-      // (class, S) pairs for destination length d.
-      std::vector<std::pair<ScaleClass, int32_t>> cases;
-      for (const int32_t s : {d + 1, (4 * d + 2) / 3, 2 * d - 1, 2 * d, 2 * d + 1, 2 * d + 2,
-                              17 * d / 8, 5 * d / 2, 3 * d - 1, 3 * d, 3 * d + 1}) {
-        if (s > d) cases.emplace_back(SCALE_SHRINK, s);
+    // (D, class, S) at which the positions of a few blocks advance by a whole even
+    // number of samples, so that their gathers repeat: exactly 3/4, 1/2 and 2/3
+    // shrinking, 1.5 and 4/3 growing (an odd end of 4/3 makes the last position show
+    // S - 1 where its closed form shows S - 2), and two whose shortest runs advance an
+    // odd number (640 from 645 shrinking, 129 samples in two blocks; 640 from 490
+    // growing, 49 in one), over enough blocks to repeat, ending in whole and partial
+    // blocks (and growing, in the tail showing S - 1).
+    const std::vector<std::tuple<int32_t, ScaleClass, int32_t>> repeating = {
+        {1920, SCALE_SHRINK, 2560}, {1917, SCALE_SHRINK, 2556}, {999, SCALE_SHRINK, 1332},
+        {500, SCALE_SHRINK, 1000},  {701, SCALE_SHRINK, 1402},  {640, SCALE_SHRINK, 960},
+        {640, SCALE_SHRINK, 645},   {1200, SCALE_GROW, 800},    {1011, SCALE_GROW, 674},
+        {640, SCALE_GROW, 490},     {640, SCALE_GROW, 480}};
+    for (const int32_t n : {1, 2, 3, 5, 31, 32, 33, 63, 64, 65, 66, 96, 127, 128, 129, 130, 191,
+                            255, 256, 257, 300, 321, 640, 1001, 0}) {
+      // (D, class, S) for destination length n; n 0 stands for the repeating ones.
+      std::vector<std::tuple<int32_t, ScaleClass, int32_t>> cases;
+      for (const int32_t s : {n + 1, (4 * n + 2) / 3, 2 * n - 1, 2 * n, 2 * n + 1, 2 * n + 2,
+                              17 * n / 8, 5 * n / 2, 3 * n - 1, 3 * n, 3 * n + 1}) {
+        if (n > 0 && s > n) cases.emplace_back(n, SCALE_SHRINK, s);
       }
-      for (const int32_t s : {d - 1, (2 * d + 1) / 3, d / 2 + 1}) {
-        if (s >= 1 && s < d && d < 2 * s) cases.emplace_back(SCALE_GROW, s);
+      for (const int32_t s : {n - 1, (2 * n + 1) / 3, n / 2 + 1}) {
+        if (s >= 1 && s < n && n < 2 * s) cases.emplace_back(n, SCALE_GROW, s);
       }
-      for (const auto& [c, s] : cases) {
+      if (n == 0) cases = repeating;
+      for (const auto& [d, c, s] : cases) {
         for (const PixelFormat f : {FMT_RGB32, FMT_BGR32}) {
           for (int32_t hue = 0; hue < 2; ++hue) {
             for (int32_t phase = 0; phase < 2; ++phase) {

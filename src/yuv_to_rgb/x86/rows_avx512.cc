@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 
@@ -1023,16 +1024,38 @@ class BlockWalk {
       }
       return a;
     };
-    const Division one = divide(s);
-    alignas(64) uint32_t q[16], r[16];
-    Division lane = divide(c);
-    for (int i = 0; i < 16; ++i) {
-      q[i] = lane.q;
-      r[i] = lane.r;
-      lane = add(lane, one);
+    const Division one = divide(s), first = divide(c);
+    if (d < (1 << 27)) [[likely]] {
+      // Lane i: c + i S = (q(c) + i q(S)) D + r(c) + i r(S), the last part below 16 D
+      // (which fits 32 bits), brought below D by subtracting 8 D, 4 D, 2 D and D where
+      // they fit. In registers: lanes stored one by one and read as a vector wait for
+      // the stores to retire, which cost about a twelfth of a 640-pixel row's time.
+      const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+      auto lanes = [&](uint32_t at0, uint32_t step) {
+        const __m512i steps =
+            _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int32_t>(step)));
+        return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(at0)), steps);
+      };
+      __m512i q = lanes(first.q, one.q), r = lanes(first.r, one.r);
+      for (int32_t k = 8; k >= 1; k >>= 1) {
+        const __m512i kd = _mm512_set1_epi32(k * d);
+        const __mmask16 over = _mm512_cmpge_epu32_mask(r, kd);
+        r = _mm512_mask_sub_epi32(r, over, r, kd);
+        q = _mm512_mask_add_epi32(q, over, q, _mm512_set1_epi32(k));
+      }
+      q_ = q;
+      r_ = r;
+    } else {
+      alignas(64) uint32_t q[16], r[16];
+      Division lane = first;
+      for (int i = 0; i < 16; ++i) {
+        q[i] = lane.q;
+        r[i] = lane.r;
+        lane = add(lane, one);
+      }
+      q_ = _mm512_load_si512(q);
+      r_ = _mm512_load_si512(r);
     }
-    q_ = _mm512_load_si512(q);
-    r_ = _mm512_load_si512(r);
     const Division sixteen = divide(16 * int64_t{s});
     Division step{0, 0};
     for (int v = 0; v < 4; ++v) {
@@ -1040,6 +1063,13 @@ class BlockWalk {
       dq_[v] = _mm512_set1_epi32(static_cast<int32_t>(step.q));
       dr_[v] = _mm512_set1_epi32(static_cast<int32_t>(step.r));
     }
+  }
+
+  // Moves on by `periods` runs of `blocks` blocks over which the positions advance by
+  // exactly `units` samples each (the remainders come back to where they were).
+  void skip(int64_t periods, int64_t blocks, int64_t units) noexcept {
+    q_ = _mm512_add_epi32(q_, _mm512_set1_epi32(static_cast<int32_t>(periods * units)));
+    j0_ += 64 * periods * blocks;
   }
 
   // The units of the next 64 positions (j0 on) into u[0..3]; then steps on.
@@ -1122,13 +1152,15 @@ struct GatheredRows {
     out.store_first(dst, Sums{swap ? b : r, l + c.g, swap ? r : b}, n);
   }
 
-  // Positions showing samples units[0 .. 3] (never decreasing, within 128 samples of
-  // the first), the first n of them stored.
-  [[gnu::always_inline]] static void block(const Out& out, const Terms& terms, uint8_t* dst0,
-                                           uint8_t* dst1, const __m512i (&units)[4], int32_t n,
-                                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                                           const uint8_t* v, int32_t phase, int32_t s,
-                                           int32_t cs, bool hue, bool swap) noexcept {
+  // Where a block's samples are: luma sample base + rel[p] and chroma sample
+  // chroma_base + crel[p] for the position in lane p of the layout's order.
+  struct Gather {
+    __m512i rel, crel;
+    uint32_t base, chroma_base;
+  };
+  // From the units of its positions units[0 .. 3] (never decreasing, within 128
+  // samples of the first).
+  [[gnu::always_inline]] static Gather gather(const __m512i (&units)[4], int32_t phase) noexcept {
     const uint32_t base = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(units[0])));
     const __m512i lo =
         _mm512_permutex2var_epi8(units[0], load(kNarrowing.first.data()), units[1]);
@@ -1142,6 +1174,16 @@ struct GatheredRows {
     const __m512i odd = _mm512_set1_epi8(static_cast<char>((base + static_cast<uint32_t>(phase)) & 1));
     const __m512i crel = _mm512_and_si512(_mm512_srli_epi16(_mm512_add_epi8(rel, odd), 1),
                                           _mm512_set1_epi8(0x7F));
+    return {rel, crel, base, chroma_base};
+  }
+
+  // The positions of g, the first n of them stored.
+  [[gnu::always_inline]] static void block(const Out& out, const Terms& terms, uint8_t* dst0,
+                                           uint8_t* dst1, const Gather& g, int32_t n,
+                                           const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                                           const uint8_t* v, int32_t s, int32_t cs, bool hue,
+                                           bool swap) noexcept {
+    const uint32_t base = g.base, chroma_base = g.chroma_base;
     // Whole windows but near the row's end.
     const int64_t left = int64_t{s} - base, chroma_left = int64_t{cs} - chroma_base;
     Window luma, chroma;
@@ -1155,27 +1197,78 @@ struct GatheredRows {
     if (dst1) _mm_prefetch(reinterpret_cast<const char*>(y1 + base + 512), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(u + chroma_base + 256), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(v + chroma_base + 256), _MM_HINT_T0);
-    const __m512i us = pick(u + chroma_base, chroma, crel);
-    const __m512i vs = pick(v + chroma_base, chroma, crel);
+    const __m512i us = pick(u + chroma_base, chroma, g.crel);
+    const __m512i vs = pick(v + chroma_base, chroma, g.crel);
     const Sums c = hue ? terms.template chroma_each<true>(us, vs)
                        : terms.template chroma_each<false>(us, vs);
-    put(out, dst0, terms.luma_each(pick(y0 + base, luma, rel)), c, n, swap);
-    if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, luma, rel)), c, n, swap);
+    put(out, dst0, terms.luma_each(pick(y0 + base, luma, g.rel)), c, n, swap);
+    if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, luma, g.rel)), c, n, swap);
   }
 
+  // Blocks whose positions advance by a whole even number of samples every few
+  // blocks (64 P S a multiple of D, as at exactly 3/4 or 2/3) repeat their gathers,
+  // shifted by that number: those of the first P blocks are kept and reused. Up to
+  // kPeriods of them.
+  static constexpr int64_t kPeriods = 8;
+  struct Period {
+    int64_t blocks = 0, units = 0;  // blocks 0: the gathers do not repeat soon enough
+  };
+  static Period period_of(int32_t d, int32_t s) noexcept {
+    const int64_t span = 64 * int64_t{s}, g = std::gcd(span, int64_t{d});
+    Period p{d / g, span / g};
+    if (p.units & 1) {  // the chroma samples' parity alternates: two periods
+      p.blocks *= 2;
+      p.units *= 2;
+    }
+    return p.blocks <= kPeriods ? p : Period{};
+  }
+
+  // Positions j of the row show units floor((j S + c) / D) (BlockWalk) up to `tail`.
   [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0,
                                      const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                                     int32_t phase, int32_t s, BlockWalk walk, bool hue,
+                                     int32_t phase, int32_t s, int64_t c, int64_t tail, bool hue,
                                      bool swap, const ConvertTables& tables) noexcept {
     const Out out(tables);
     const Terms terms(tables);
     const int32_t cs = ((s - 1 + phase) >> 1) + 1;  // chroma samples the row reads
+    BlockWalk walk(d, s, c, tail);
+    const Period period = period_of(d, s);
+    // Positions below `closed` show floor((j S + c) / D) unchanged: they are before
+    // the tail, and their units are below S.
+    const int64_t closed = std::min(tail, (int64_t{s} * d - c - 1) / s + 1);
+    Gather kept[kPeriods];
+    int64_t walked = 0;    // blocks the walk has stepped over
+    int64_t in_period = 0;  // block b is block in_period of period b / P, whose
+    uint32_t shift = 0;     // gathers are those of the first period moved on by shift
     for (int32_t j = 0; j < d; j += kBlock) {
-      __m512i units[4];
-      walk.next(units);
+      const int64_t b = j / kBlock;
+      Gather g;
+      const bool again = period.blocks > 0 && b >= period.blocks && int64_t{j} + kBlock <= closed;
+      if (!again) {
+        // The walk's own block: the first period's, or one past the closed form.
+        if (walked < b) {
+          const int64_t periods = period.blocks > 0 ? (b - walked) / period.blocks : 0;
+          walk.skip(periods, period.blocks, period.units);
+          walked += periods * period.blocks;
+          for (__m512i skipped[4]; walked < b; ++walked) walk.next(skipped);
+        }
+        __m512i units[4];
+        walk.next(units);
+        ++walked;
+        g = gather(units, phase);
+        if (b < period.blocks) kept[b] = g;
+      } else {
+        g = kept[in_period];
+        g.base += shift;
+        g.chroma_base += shift >> 1;
+      }
+      if (++in_period == period.blocks) {
+        in_period = 0;
+        shift += static_cast<uint32_t>(period.units);
+      }
       const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
-      block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, units, std::min(d - j, kBlock), y0,
-            y1, u, v, phase, s, cs, hue, swap);
+      block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1,
+            u, v, s, cs, hue, swap);
     }
   }
 
@@ -1187,9 +1280,8 @@ struct GatheredRows {
                                                    v_row, phase, s, tables);
       return;
     }
-    const BlockWalk walk(d, s, (s >> 1) - int64_t{s} + d, INT64_MAX);
-    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s, walk, kHue,
-         Layout::kSwapped, tables);
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s,
+         (s >> 1) - int64_t{s} + d, INT64_MAX, kHue, Layout::kSwapped, tables);
   }
   // SCALE_GROW: GrowWalk's main walk, then its tail of q positions showing S - 1.
   template <class Layout, bool kHue>
@@ -1199,9 +1291,8 @@ struct GatheredRows {
     const int64_t d64 = d;
     const bool odd_end = ((phase + s) & 1) != 0;
     const int64_t q = std::min<int64_t>((d64 - (d64 >> 1) + (odd_end ? d64 : 0)) / s, d64);
-    const BlockWalk walk(d, s, d64 - 1 - (d64 >> 1), d64 - q);
-    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s, walk, kHue,
-         Layout::kSwapped, tables);
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase, s, d64 - 1 - (d64 >> 1),
+         d64 - q, kHue, Layout::kSwapped, tables);
   }
 
   template <class Layout, bool kHue>
