@@ -538,6 +538,32 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
         });
   }
 #endif
+  // What memory allows: copying the bytes the conversion writes, on one thread and in
+  // eight bands on a 2-thread pool, as the 2-thread conversion runs.
+  add_floor(g, bytes);
+  add_side(
+      g, "floor-2t", "memcpy of the destination bytes, in eight bands on a 2-thread tool::JobPool",
+      [bytes](benchmark::State& st) {
+        Buffer src(bytes), dst(bytes);
+        std::memset(src.data(), 0x5A, bytes);
+        struct Copy {
+          uint8_t* dst;
+          const uint8_t* src;
+          size_t bytes;
+          int32_t bands;
+        } copy{dst.data(), src.data(), bytes, 2 * tool::JobPool::kBandsPerThread};
+        const CkJobFn band = [](void* data, int32_t i) {
+          const auto* c = static_cast<const Copy*>(data);
+          const size_t first = c->bytes * static_cast<size_t>(i) / static_cast<size_t>(c->bands);
+          const size_t end = c->bytes * static_cast<size_t>(i + 1) / static_cast<size_t>(c->bands);
+          std::memcpy(c->dst + first, c->src + first, end - first);
+        };
+        tool::JobPool pool(2);
+        timed(st, [&] {
+          pool.run(band, &copy, copy.bands);
+          return true;
+        });
+      });
 }
 
 // RGB (24- or 32-bit) -> I420, chroma from the mean of each 2 x 2 block.

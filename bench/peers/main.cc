@@ -149,7 +149,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   // One conversion on one and on two threads: ours as bands, swscale with its slice
   // threads; wall-clock medians. "bands / whole" is the time of the 2-thread case's
-  // bands run in turn on one thread over the whole call's: the work banding adds.
+  // bands run in turn on one thread over the whole call's: the work banding adds. The
+  // floors copy the destination's bytes on one thread and in the same bands on two: how
+  // near each case runs to what memory allows.
   void print_threads(std::FILE* out, const std::vector<GroupInfo>& groups) const {
     std::string rows;
     for (const GroupInfo& g : groups) {
@@ -157,12 +159,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double o1 = ns_per_px(g, "ours"), o2 = ns_per_px(g, "ours-2t");
       const double s1 = ns_per_px(g, "swscale"), s2 = ns_per_px(g, "swscale-2t");
       const double o2b = ns_per_px(g, "ours-bands-1t");
+      const double f1 = ns_per_px(g, "floor"), f2 = ns_per_px(g, "floor-2t");
       if (o1 < 0 && s1 < 0) continue;
       const std::string size =
           g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
       rows += "| " + g.title + " | " + size + " | " + cell(o1) + " | " + cell(o2) + " | " +
-              ratio(o1, o2) + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " + ratio(s1, s2) +
-              " | " + ratio(o2, s2) + " |\n";
+              ratio(o1, o2) + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " +
+              ratio(s1, s2) + " | " + ratio(o2, s2) + " | " + cell(f1) + " | " + cell(f2) + " | " +
+              ratio(o1, f1) + " | " + ratio(o2, f2) + " |\n";
     }
     if (rows.empty()) return;
     std::fprintf(out,
@@ -170,8 +174,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                  "time); speed-up = 1 thread / 2 threads\n\n"
                  "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
                  "| bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
-                 "| ours 2t / swscale 2t |\n"
-                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+                 "| ours 2t / swscale 2t | floor 1t | floor 2t | ours / floor, 1t "
+                 "| ours / floor, 2t |\n"
+                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
                  rows.c_str());
   }
 
