@@ -103,9 +103,12 @@ struct Out32 {
   // (FixedTerms): each channel clamped to bytes by the saturating pack and the halves'
   // bytes interleaved (blue and red packed together, green alone and put in order by
   // one byte shuffle), then blue | green << 8 and red interleave into the words, four
-  // pixels of a 128-bit lane at a time.
-  [[gnu::always_inline]] static void words16(__m256i (&w)[4], const Halves& r, const Halves& g,
-                                             const Halves& b) noexcept {
+  // pixels of a 128-bit lane at a time. Each vector k is handed to take(k, words) as it
+  // is formed: collected in an array and stored from it, the words went through the
+  // stack (the compiler made the stores one copy).
+  template <class Take>
+  [[gnu::always_inline]] static void words16(const Halves& r, const Halves& g, const Halves& b,
+                                             Take take) noexcept {
     const Halves& hi = kSwap ? b : r;
     const Halves& lo = kSwap ? r : b;
     const __m256i first = _mm256_packus_epi16(lo.a, hi.a);
@@ -119,17 +122,15 @@ struct Out32 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lg_a = _mm256_unpacklo_epi8(l, gg), lg_b = _mm256_unpackhi_epi8(l, gg);
     const __m256i h_a = _mm256_unpacklo_epi8(h, zero), h_b = _mm256_unpackhi_epi8(h, zero);
-    w[0] = _mm256_unpacklo_epi16(lg_a, h_a);
-    w[1] = _mm256_unpackhi_epi16(lg_a, h_a);
-    w[2] = _mm256_unpacklo_epi16(lg_b, h_b);
-    w[3] = _mm256_unpackhi_epi16(lg_b, h_b);
+    take(0, _mm256_unpacklo_epi16(lg_a, h_a));
+    take(1, _mm256_unpackhi_epi16(lg_a, h_a));
+    take(2, _mm256_unpacklo_epi16(lg_b, h_b));
+    take(3, _mm256_unpackhi_epi16(lg_b, h_b));
   }
   template <int kRow>
   [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
                                       const Halves& b) const noexcept {
-    __m256i w[4];
-    words16(w, r, g, b);
-    for (int k = 0; k < 4; ++k) put(dst + 32 * k, w[k]);
+    words16(r, g, b, [dst](int k, __m256i w) { put(dst + 32 * k, w); });
   }
 };
 
@@ -157,14 +158,15 @@ struct Out24 : Out32<Rgb24, false> {
   template <int kRow>
   [[gnu::always_inline]] void store16(uint8_t* dst, const Halves& r, const Halves& g,
                                       const Halves& b) const noexcept {
-    __m256i w[4];
-    words16(w, r, g, b);
-    for (int k = 0; k < 3; ++k) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 24 * k), packed(w[k]));
-    }
-    const __m256i last = packed(w[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 72), _mm256_castsi256_si128(last));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 88), _mm256_extracti128_si256(last, 1));
+    words16(r, g, b, [dst](int k, __m256i w) {
+      const __m256i p = packed(w);
+      if (k < 3) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 24 * k), p);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 72), _mm256_castsi256_si128(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 88), _mm256_extracti128_si256(p, 1));
+      }
+    });
   }
 };
 
