@@ -242,22 +242,23 @@ RgbYuvExact derive_rgb_yuv_exact(const RgbYuvTables& t) noexcept {
 // ---- 10-bit tables: (j mul + bias[run]) >> shift (DeepYuvRgbFixedPoint).
 
 // The shifts tried, smallest first: a smaller shift leaves more room in the lanes, and
-// every table of the common settings fits by 12.
+// every table of the common settings fits within them.
 constexpr int32_t kDeepMaxShift = 14;
 
 // Each code j gives its run's bias a range: P t <= j m + bias <= P t + P - 1 for the
 // entry t (P = 2^shift), one side only for an entry at a clamped end (the clamp
-// supplies it: below `low` or above `high` reads as the end). A multiplier fits when
-// every run's range is non-empty; the bias is then its lowest value (the highest
-// where only upper bounds exist, 0 where none do: a run at a constant table's value).
+// supplies it: below `low` or above `high` reads as the end). Runs are 2^run_bits
+// codes long. A multiplier fits when every run's range is non-empty; the bias is then
+// its lowest value (the highest where only upper bounds exist, 0 where none do: a run
+// at a constant table's value), stored for each run of 64 codes it covers.
 bool fit_deep_runs(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
-                   int32_t shift, int64_t m, DeepFixedTerm& term) noexcept {
+                   int32_t run_bits, int32_t shift, int64_t m, DeepFixedTerm& term) noexcept {
   const int64_t p = int64_t{1} << shift;
   constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
   constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-  for (int32_t run = 0; run < kDeepRuns; ++run) {
+  for (int32_t run = 0; run < kDeepSampleCount >> run_bits; ++run) {
     int64_t r_lo = kNone, r_hi = kAll;
-    for (int32_t j = run << kDeepRunBits; j < (run + 1) << kDeepRunBits; ++j) {
+    for (int32_t j = run << run_bits; j < (run + 1) << run_bits; ++j) {
       const int64_t t = table[static_cast<size_t>(j)];
       if (!clamped || t != low) r_lo = std::max(r_lo, p * t - j * m);
       if (!clamped || t != high) r_hi = std::min(r_hi, p * t + p - 1 - j * m);
@@ -267,19 +268,23 @@ bool fit_deep_runs(const DeepColorTable& table, bool clamped, int32_t low, int32
     if (bias < std::numeric_limits<int32_t>::min() || bias > std::numeric_limits<int32_t>::max()) {
       return false;
     }
-    term.bias[static_cast<size_t>(run)] = static_cast<int32_t>(bias);
+    for (int32_t r = run << (run_bits - kDeepRunBits); r < (run + 1) << (run_bits - kDeepRunBits);
+         ++r) {
+      term.bias[static_cast<size_t>(r)] = static_cast<int32_t>(bias);
+    }
   }
   term.mul = static_cast<int32_t>(m);
   term.shift = shift;
   return true;
 }
 
-// A 10-bit table as a DeepFixedTerm, exact at every code and inside the lanes' room,
-// with the smallest shift found. Multipliers are tried outward from the slope between
-// the first and last entries strictly inside the clamped ends: those entries are
-// rounded, so the true slope times 2^shift lies within 2^shift / their distance.
-bool fit_deep_term(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
-                   DeepFixedTerm& term) noexcept {
+// A 10-bit table as a DeepFixedTerm in runs of 2^run_bits codes, exact at every code
+// and inside the lanes' room, with the smallest shift found. Multipliers are tried
+// outward from the slope between the first and last entries strictly inside the
+// clamped ends: those entries are rounded, so the true slope times 2^shift lies within
+// 2^shift / their distance.
+bool fit_deep_term_in(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
+                      int32_t run_bits, DeepFixedTerm& term) noexcept {
   int32_t first = -1, last = -1;
   for (int32_t j = 0; j < kDeepSampleCount; ++j) {
     const int32_t t = table[static_cast<size_t>(j)];
@@ -300,7 +305,7 @@ bool fit_deep_term(const DeepColorTable& table, bool clamped, int32_t low, int32
       if (m < std::numeric_limits<int32_t>::min() || m > std::numeric_limits<int32_t>::max()) {
         continue;
       }
-      if (!fit_deep_runs(table, clamped, low, high, shift, m, term)) continue;
+      if (!fit_deep_runs(table, clamped, low, high, run_bits, shift, m, term)) continue;
       // The lanes' room: every sum, and every sum with up to 255 << shift added.
       bool room = true;
       for (int32_t j = 0; j < kDeepSampleCount && room; ++j) {
@@ -313,6 +318,21 @@ bool fit_deep_term(const DeepColorTable& table, bool clamped, int32_t low, int32
     }
   }
   return false;
+}
+
+// Runs of 128 codes where they fit, else of 64.
+bool fit_deep_term(const DeepColorTable& table, bool clamped, int32_t low, int32_t high,
+                   DeepFixedTerm& term) noexcept {
+  return fit_deep_term_in(table, clamped, low, high, kDeepWideRunBits, term) ||
+         fit_deep_term_in(table, clamped, low, high, kDeepRunBits, term);
+}
+
+// Whether a term's biases are the same in both runs of 64 of every run of 128.
+bool wide(const DeepFixedTerm& t) noexcept {
+  for (size_t r = 0; r < kDeepRuns; r += 2) {
+    if (t.bias[r] != t.bias[r + 1]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -341,6 +361,11 @@ void derive_deep_yuv_rgb_fixed_point(DeepYuvRgbTables& t, bool hue_active) noexc
                           deep_term(f.b_from_v_hue, j) == t.b_from_v_hue[at]));
   }
   f.usable = ok ? 1 : 0;
+  f.wide_runs = ok && wide(f.luma) && wide(f.b_from_u) && wide(f.g_from_u) && wide(f.g_from_v) &&
+                        wide(f.r_from_v) &&
+                        (!hue_active || (wide(f.r_from_u_hue) && wide(f.b_from_v_hue)))
+                    ? 1
+                    : 0;
   t.fixed = f;
 }
 

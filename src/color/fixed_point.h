@@ -24,7 +24,7 @@ void derive_yuv_rgb_fixed_point(YuvRgbTables& t) noexcept;
 
 // Derives t.fixed from the 10-bit tables of t (the hue terms only when hue_active)
 // and checks it against all 1024 entries of each; t.fixed.usable says whether the
-// vector kernels may use it.
+// vector kernels may use it, t.fixed.wide_runs whether in runs of 128 codes.
 void derive_deep_yuv_rgb_fixed_point(DeepYuvRgbTables& t, bool hue_active) noexcept;
 
 // One entry of a fixed-point 10-bit table, as the vector kernels compute it: 32-bit

@@ -105,8 +105,14 @@ using DeepColorTable = std::array<int32_t, kDeepSampleCount>;
 // them match and every sum j mul + bias stays inside 32 bits with room for up to
 // 255 << shift more (the kernels fold their rounding into the luma bias); otherwise
 // the vector kernels read the tables with gathers.
+//
+// Each table is first fitted with one bias per run of 128 codes (the same bias in both
+// runs of 64 of a pair), which every table of the common settings allows: wide_runs
+// is 1 when every table the family reads has that form, so that eight biases, one
+// dword permute, hold a table (AVX2).
 inline constexpr int32_t kDeepRunBits = 6;
 inline constexpr int32_t kDeepRuns = kDeepSampleCount >> kDeepRunBits;  // 16
+inline constexpr int32_t kDeepWideRunBits = kDeepRunBits + 1;
 struct DeepFixedTerm {
   int32_t mul;
   int32_t shift;
@@ -116,6 +122,7 @@ struct DeepYuvRgbFixedPoint {
   DeepFixedTerm luma, b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
   int32_t luma_min, luma_max;
   int32_t usable;
+  int32_t wide_runs;
 };
 
 struct DeepYuvRgbTables {

@@ -152,8 +152,9 @@ extern const YuvSourceTable<YuvInterpByClass> yuv_rgb_source_interp_converters;
 // converters read: an exact byte-plane form (YuvRgbForm::kTables: byte planes or
 // gathers of the tables), for the 8-bit sources in kFixedPoint also a usable
 // fixed-point form of the 8-bit tables, and for the 10-bit sources in
-// kDeepFixedPoint one of the 10-bit tables (kAllFixedPoint: both).
-// yuv_rgb_kernels_for checks all of it.
+// kDeepFixedPoint one of the 10-bit tables (kAllFixedPoint: both), and in the wide
+// forms (kDeepWideRuns, kAllWideRuns) one of the 10-bit tables in runs of 128 codes
+// (DeepYuvRgbFixedPoint::wide_runs). yuv_rgb_kernels_for checks all of it.
 // pair and interp read three 8-bit planes, source_pair and source_interp the other
 // source layouts.
 struct YuvRgbKernels {
@@ -162,13 +163,25 @@ struct YuvRgbKernels {
   YuvSourceTable<YuvPairByClass> source_pair;
   YuvSourceTable<YuvInterpByClass> source_interp;
 };
-enum class YuvRgbForm { kTables, kFixedPoint, kDeepFixedPoint, kAllFixedPoint };
-inline constexpr int32_t kYuvRgbFormCount = 4;
+enum class YuvRgbForm {
+  kTables,
+  kFixedPoint,
+  kDeepFixedPoint,
+  kAllFixedPoint,
+  kDeepWideRuns,
+  kAllWideRuns
+};
+inline constexpr int32_t kYuvRgbFormCount = 6;
 constexpr bool has_fixed_point(YuvRgbForm form) noexcept {
-  return form == YuvRgbForm::kFixedPoint || form == YuvRgbForm::kAllFixedPoint;
+  return form == YuvRgbForm::kFixedPoint || form == YuvRgbForm::kAllFixedPoint ||
+         form == YuvRgbForm::kAllWideRuns;
+}
+constexpr bool has_deep_wide_runs(YuvRgbForm form) noexcept {
+  return form == YuvRgbForm::kDeepWideRuns || form == YuvRgbForm::kAllWideRuns;
 }
 constexpr bool has_deep_fixed_point(YuvRgbForm form) noexcept {
-  return form == YuvRgbForm::kDeepFixedPoint || form == YuvRgbForm::kAllFixedPoint;
+  return form == YuvRgbForm::kDeepFixedPoint || form == YuvRgbForm::kAllFixedPoint ||
+         has_deep_wide_runs(form);
 }
 const YuvRgbKernels& yuv_rgb_kernels(uint32_t level,
                                      YuvRgbForm form = YuvRgbForm::kTables) noexcept;

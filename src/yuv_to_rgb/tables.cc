@@ -128,6 +128,10 @@ const YuvRgbKernels& yuv_rgb_kernels(uint32_t level, YuvRgbForm form) noexcept {
       return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kDeepFixedPoint>>(level);
     case YuvRgbForm::kAllFixedPoint:
       return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kAllFixedPoint>>(level);
+    case YuvRgbForm::kDeepWideRuns:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kDeepWideRuns>>(level);
+    case YuvRgbForm::kAllWideRuns:
+      return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kAllWideRuns>>(level);
     default:
       return kernels_at<YuvRgbKernels, &build_yuv_rgb_kernels<YuvRgbForm::kTables>>(level);
   }
@@ -136,10 +140,13 @@ const YuvRgbKernels& yuv_rgb_kernels(uint32_t level, YuvRgbForm form) noexcept {
 YuvRgbForm yuv_rgb_form(const ConvertTables& tables) noexcept {
   const bool fixed = tables.yuv_rgb.fixed.usable != 0;
   const bool deep = tables.yuv_rgb_deep.fixed.usable != 0;
-  return fixed && deep ? YuvRgbForm::kAllFixedPoint
-         : fixed       ? YuvRgbForm::kFixedPoint
-         : deep        ? YuvRgbForm::kDeepFixedPoint
-                       : YuvRgbForm::kTables;
+  const bool wide = deep && tables.yuv_rgb_deep.fixed.wide_runs != 0;
+  return fixed && wide ? YuvRgbForm::kAllWideRuns
+         : fixed && deep ? YuvRgbForm::kAllFixedPoint
+         : fixed         ? YuvRgbForm::kFixedPoint
+         : wide          ? YuvRgbForm::kDeepWideRuns
+         : deep          ? YuvRgbForm::kDeepFixedPoint
+                         : YuvRgbForm::kTables;
 }
 
 const YuvRgbKernels& yuv_rgb_kernels_for(const ConvertTables& tables, int64_t row_bytes,

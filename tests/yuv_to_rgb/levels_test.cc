@@ -58,14 +58,28 @@ std::vector<TestContext> test_contexts(Rng& rng) {
   return out;
 }
 
+// FCC studio range at the lowest brightness, the highest saturation and the widest
+// hue: its 10-bit blue term has a fixed-point form in runs of 64 codes, not of 128.
+TestContext narrow_runs_context(Rng& rng) {
+  TestContext tc(rng, 4, 0);
+  set_color_adjustments(tc.ctx, -1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(tc.ctx.tables.yuv_rgb_deep.fixed.usable, 1);
+  EXPECT_EQ(tc.ctx.tables.yuv_rgb_deep.fixed.wide_runs, 0);
+  return tc;
+}
+
 // Seven contexts whose 8-bit and 10-bit tables both have a fixed-point form (what
 // the fixed-point converters are given): every colour space neutral, and random or
-// extreme settings, most of them with a hue.
-std::vector<TestContext> fixed_point_contexts(Rng& rng) {
+// extreme settings, most of them with a hue. For the form in wide runs
+// (YuvRgbForm::kAllWideRuns) all seven have it; for the other the first is one
+// without it.
+std::vector<TestContext> fixed_point_contexts(Rng& rng, bool wide) {
   std::vector<TestContext> out;
+  if (!wide) out.push_back(narrow_runs_context(rng));
   for (int32_t i = 0; out.size() < 7 && i < 200; ++i) {
     TestContext tc(rng, i % 5, i < 5 ? 0 : 1 + i % 2);
-    if (tc.ctx.tables.yuv_rgb.fixed.usable && tc.ctx.tables.yuv_rgb_deep.fixed.usable) {
+    const DeepYuvRgbFixedPoint& deep = tc.ctx.tables.yuv_rgb_deep.fixed;
+    if (tc.ctx.tables.yuv_rgb.fixed.usable && deep.usable && (!wide || deep.wide_runs)) {
       out.push_back(std::move(tc));
     }
   }
@@ -181,21 +195,27 @@ class YuvLevels : public ::testing::TestWithParam<uint32_t> {};
 
 // One slot: the vector converter and the plain one on the same rows, with the same
 // random destination bytes around and inside every row; all bytes must agree. The
-// converters of both forms: those reading the tables with any context, the
-// fixed-point ones with contexts that have a fixed-point form.
+// converters of every form: those reading the tables with any context, the
+// fixed-point ones with contexts that have a fixed-point form (the 10-bit sources
+// also with the form in runs of 64 codes, whose 8-bit converters are those of the
+// form in wide runs).
 TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
   const uint32_t level = GetParam();
-  for (const YuvRgbForm form : {YuvRgbForm::kTables, YuvRgbForm::kAllFixedPoint}) {
-  const bool fixed = form == YuvRgbForm::kAllFixedPoint;
-  SCOPED_TRACE(fixed ? "fixed-point form" : "table form");
+  for (const YuvRgbForm form :
+       {YuvRgbForm::kTables, YuvRgbForm::kAllFixedPoint, YuvRgbForm::kAllWideRuns}) {
+  const bool fixed = form != YuvRgbForm::kTables;
+  const bool wide = form == YuvRgbForm::kAllWideRuns;
+  SCOPED_TRACE(wide ? "fixed-point form in wide runs" : fixed ? "fixed-point form" : "table form");
   const YuvRgbKernels& fast = yuv_rgb_kernels(level, form);
   const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
-  Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0xF1 : 0));
-  const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
+  Rng rng(base_seed() ^ level << 24 ^ (wide ? 0xF2 : fixed ? 0xF1 : 0));
+  const std::vector<TestContext> contexts =
+      fixed ? fixed_point_contexts(rng, wide) : test_contexts(rng);
   const std::vector<int32_t> ns = lengths(fixed ? 140 : 300);
   constexpr size_t kGuard = 80;
   int32_t checked = 0;
   for (const YuvSourceKind kind : kSourceKinds) {
+    if (form == YuvRgbForm::kAllFixedPoint && !is_deep(kind)) continue;
     for (const PixelFormat f : outputs_of(kind)) {
       const size_t bpp = static_cast<size_t>(output_bytes(f));
       for (int32_t hue = 0; hue < 2; ++hue) {
@@ -286,7 +306,8 @@ TEST_P(YuvLevels, ScaledRgb32RowsMatchThePlainOnesAtEveryHandOver) {
     const YuvRgbKernels& fast = yuv_rgb_kernels(level, form);
     const YuvRgbKernels& plain = yuv_rgb_kernels(CPU_PLAIN);
     Rng rng(base_seed() ^ level << 24 ^ (fixed ? 0x6A7 : 0x6A8));
-    const std::vector<TestContext> contexts = fixed ? fixed_point_contexts(rng) : test_contexts(rng);
+    const std::vector<TestContext> contexts =
+        fixed ? fixed_point_contexts(rng, true) : test_contexts(rng);
     // (D, class, S) at which the positions of a few blocks advance by a whole even
     // number of samples, so that their gathers repeat: exactly 3/4, 1/2 and 2/3
     // shrinking, 1.5 and 4/3 growing (an odd end of 4/3 makes the last position show
@@ -573,16 +594,19 @@ TEST(YuvRgbFixedPoint, ReproducesNeutralTablesAndRejectsOthers) {
   }
 }
 
-// The 10-bit tables have a fixed-point form for every colour space, neutral or with
-// random settings. (Not always at the extremes: FCC at the lowest saturation and the
-// widest hue makes a cross term 25.5 per code, whose entries are exact ties rounded
-// to even, which no line follows.) A table with one entry moved by two steps has none (no
-// line passes within half a step of its neighbours there, and an entry at a flat end
-// leaves it), and such a context converts P010 and I010 at every level to the plain
-// level's bytes, through the gathers.
+// The 10-bit tables have a fixed-point form in runs of 128 codes for every colour
+// space, neutral or with random settings. (Not always at the extremes: FCC at the
+// lowest saturation and the widest hue makes a cross term 25.5 per code, whose entries
+// are exact ties rounded to even, which no line follows; at the lowest brightness and
+// the highest saturation its form needs runs of 64.) A table with one entry moved by
+// two steps has none (no line passes within half a step of its neighbours there, and
+// an entry at a flat end leaves it), and such a context converts P010 and I010 at
+// every level to the plain level's bytes, through the gathers; so does the context
+// whose form is in runs of 64, through that form or the gathers.
 TEST(DeepYuvRgbFixedPoint, ReproducesTheTablesAndRejectsOthers) {
   ensure_setup();
   EXPECT_EQ(default_tables().yuv_rgb_deep.fixed.usable, 1);
+  EXPECT_EQ(default_tables().yuv_rgb_deep.fixed.wide_runs, 1);
   const int32_t matrices[] = {kMatrixBt709, kMatrixFcc, kMatrixBt470bg, kMatrixBt601,
                               kMatrixSmpte240, kMatrixBt2020};
   for (const int32_t matrix : matrices) {
@@ -592,12 +616,15 @@ TEST(DeepYuvRgbFixedPoint, ReproducesTheTablesAndRejectsOthers) {
       ASSERT_EQ(set_color_space(ctx, matrix, range), 0);
       EXPECT_EQ(ctx.tables.yuv_rgb_deep.fixed.usable, 1)
           << "matrix " << matrix << " range " << range;
+      EXPECT_EQ(ctx.tables.yuv_rgb_deep.fixed.wide_runs, 1)
+          << "matrix " << matrix << " range " << range;
     }
   }
   Rng rng(base_seed() ^ 0xD10);
   for (int32_t i = 0; i < 20; ++i) {
     const TestContext tc(rng, i % 5, 1);
     EXPECT_EQ(tc.ctx.tables.yuv_rgb_deep.fixed.usable, 1) << "context " << i;
+    EXPECT_EQ(tc.ctx.tables.yuv_rgb_deep.fixed.wide_runs, 1) << "context " << i;
   }
   Context hued{};
   init_context(hued);
@@ -617,14 +644,23 @@ TEST(DeepYuvRgbFixedPoint, ReproducesTheTablesAndRejectsOthers) {
                            w,           h,         lp,
                            cp,          cp,        0,
                            0,           w,         h};
-    for (DeepColorTable DeepYuvRgbTables::*const table : tables) {
+    // Each table bent in turn, then the context in runs of 64.
+    for (size_t k = 0; k <= std::size(tables); ++k) {
       Context bent = hued;
-      // An entry in luma's flat low end, or anywhere.
-      const bool flat = table == &DeepYuvRgbTables::luma_to_rgb && rng.coin();
-      const int32_t at = flat ? rng.uniform(0, 20) : rng.uniform(0, 1023);
-      (bent.tables.yuv_rgb_deep.*table)[static_cast<size_t>(at)] += rng.coin() ? 2 : -2;
-      derive_deep_yuv_rgb_fixed_point(bent.tables.yuv_rgb_deep, true);
-      ASSERT_EQ(bent.tables.yuv_rgb_deep.fixed.usable, 0) << "entry " << at;
+      if (k < std::size(tables)) {
+        DeepColorTable DeepYuvRgbTables::*const table = tables[k];
+        // An entry in luma's flat low end, or anywhere.
+        const bool flat = table == &DeepYuvRgbTables::luma_to_rgb && rng.coin();
+        const int32_t at = flat ? rng.uniform(0, 20) : rng.uniform(0, 1023);
+        (bent.tables.yuv_rgb_deep.*table)[static_cast<size_t>(at)] += rng.coin() ? 2 : -2;
+        derive_deep_yuv_rgb_fixed_point(bent.tables.yuv_rgb_deep, true);
+        ASSERT_EQ(bent.tables.yuv_rgb_deep.fixed.usable, 0) << "entry " << at;
+      } else {
+        ASSERT_EQ(set_color_space(bent, kMatrixFcc, kRangeLimited), 0);
+        set_color_adjustments(bent, -1.0f, 1.0f, 1.0f, 1.0f);
+        ASSERT_EQ(bent.tables.yuv_rgb_deep.fixed.usable, 1);
+        ASSERT_EQ(bent.tables.yuv_rgb_deep.fixed.wide_runs, 0);
+      }
       for (const PixelFormat f : outputs_of(kind)) {
         const int32_t pitch = (w * output_bytes(f) + 3) / 4 * 4;
         std::vector<uint8_t> want(static_cast<size_t>(pitch) * h), got(want.size());

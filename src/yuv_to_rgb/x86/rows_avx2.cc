@@ -557,8 +557,8 @@ template <class Out, class Terms, bool kHue, bool kRow1, bool kRound = false>
 // 2^18 in magnitude, so a sum of three fits 32 bits and, in whole steps, 16 bits. The
 // entries come from the fixed-point form of the 10-bit tables (DeepYuvRgbFixedPoint),
 // which reproduces every entry the family reads: a multiply, the bias of the value's
-// run of 64 codes (two dword permutes over the 16 biases, blended on bit 3 of the
-// run), an arithmetic shift.
+// run of 128 codes (one dword permute over the eight biases of a form in wide runs),
+// an arithmetic shift.
 
 // The chroma sums of a block's 16 chroma samples: samples 0..7 in [0], 8..15 in [1].
 struct DeepSums {
@@ -569,38 +569,31 @@ template <class Src>
 struct DeepFixedTerms {
   using Source = Src;
   static constexpr int32_t kBlock = 32;
-  static_assert(kDeepRuns == 16, "two dword permutes pick a run's bias");
+  static_assert(kDeepRuns == 16 && kDeepWideRunBits == kDeepRunBits + 1,
+                "one dword permute picks the bias of a run of 128 codes");
   static_assert(Src::kLumaBytes == 2 && Src::kFraction == kDeepFraction);
   struct Term {
-    __m256i mul, low, high;
+    __m256i mul, bias;
     __m128i shift;
   };
-  // `add` whole entries are added to every entry (room for up to 255 is checked when
-  // the form is derived).
+  // The bias of each run of 128 codes (the first of its two runs of 64: the form is
+  // in wide runs, so both are the same). `add` whole entries are added to every entry
+  // (room for up to 255 is checked when the form is derived).
   static Term term(const DeepFixedTerm& t, int32_t add = 0) noexcept {
-    const __m256i extra = _mm256_set1_epi32(add << t.shift);
+    std::array<int32_t, 8> wide{};
+    for (size_t r = 0; r < wide.size(); ++r) wide[r] = t.bias[2 * r] + (add << t.shift);
     return {_mm256_set1_epi32(t.mul),
-            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data())),
-                             extra),
-            _mm256_add_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.bias.data() + 8)), extra),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide.data())),
             _mm_cvtsi32_si128(t.shift)};
   }
-  // The run of each value, and the mask of those in runs 8..15 (bit 3 in the sign).
-  struct Runs {
-    __m256i run, upper;
-  };
-  [[gnu::always_inline]] static Runs runs_of(__m256i code) noexcept {
-    const __m256i run = _mm256_srli_epi32(code, kDeepRunBits);
-    return {run, _mm256_slli_epi32(run, 28)};
+  // The run of 128 codes of each value.
+  [[gnu::always_inline]] static __m256i runs_of(__m256i code) noexcept {
+    return _mm256_srli_epi32(code, kDeepWideRunBits);
   }
-  [[gnu::always_inline]] static __m256i apply(const Term& t, __m256i code,
-                                              const Runs& runs) noexcept {
-    const __m256i bias = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.low, runs.run)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(t.high, runs.run)),
-                         _mm256_castsi256_ps(runs.upper)));
-    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(code, t.mul), bias), t.shift);
+  [[gnu::always_inline]] static __m256i apply(const Term& t, __m256i code, __m256i run) noexcept {
+    return _mm256_sra_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(code, t.mul), _mm256_permutevar8x32_epi32(t.bias, run)),
+        t.shift);
   }
 
   // The luma term with the rounding of the 8-bit layouts added, and its clamp.
@@ -677,7 +670,7 @@ struct DeepFixedTerms {
     for (int h = 0; h < 2; ++h) {
       __m256i us, vs;
       chroma_values(u + 8 * h * Src::kChromaBytes, v + 8 * h * Src::kChromaBytes, us, vs);
-      const Runs ur = runs_of(us), vr = runs_of(vs);
+      const __m256i ur = runs_of(us), vr = runs_of(vs);
       c.r[h] = apply(r_from_v, vs, vr);
       c.g[h] = _mm256_add_epi32(apply(g_from_u, us, ur), apply(g_from_v, vs, vr));
       c.b[h] = apply(b_from_u, us, ur);
@@ -915,7 +908,7 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
   install_layouts<GatherTerms<Planar8Source>>(k, SRC_PLANAR8);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV12);
   install_layouts<GatherTerms<Interleaved8Source>>(k, SRC_NV21);
-  if (has_deep_fixed_point(form)) {
+  if (has_deep_wide_runs(form)) {
     install_layouts<DeepFixedTerms<P010Source>>(k, SRC_P010);
     install_layouts<DeepFixedTerms<I010Source>>(k, SRC_I010);
   } else {
