@@ -823,15 +823,35 @@ struct RowSteps {
   // decreases): a whole vector where its eight units lie within sixteen pixels of the
   // tables (a shrinking walk skips units; two permutes and a blend), the permute formed
   // once for all rows; one pixel at a time elsewhere. The tables have room for a window
-  // past their last unit.
+  // past their last unit. One row and two rows, the common cases (a shrinking
+  // driver converts many rows alone), have loops of their own, so that the row
+  // pointers stay in registers.
   static void place(const Out& /*out*/, int32_t rows, uint8_t* const* dst,
                     const uint8_t* const* table, const uint32_t* idx, int64_t n,
                     uint32_t base) noexcept {
+    if constexpr (kB == 4) {
+      if (rows == 1) return place_rows<1>(rows, dst, table, idx, n, base);
+      if (rows == 2) return place_rows<2>(rows, dst, table, idx, n, base);
+    }
+    place_rows<0>(rows, dst, table, idx, n, base);
+  }
+  // kRows rows, or `rows` (at most 3) where kRows is 0.
+  template <int32_t kRows>
+  static void place_rows(int32_t rows, uint8_t* const* dst_of, const uint8_t* const* table_of,
+                         const uint32_t* idx, int64_t n, uint32_t base) noexcept {
+    constexpr int32_t kMost = kRows > 0 ? kRows : 3;
+    const int32_t count = kRows > 0 ? kRows : rows;
+    uint8_t* dst[kMost];
+    const uint8_t* table[kMost];
+    for (int32_t r = 0; r < count; ++r) {
+      dst[r] = dst_of[r];
+      table[r] = table_of[r];
+    }
     int64_t j = 0;
     if constexpr (kB == 4) {
       for (; j + 8 <= n; j += 8) {
         if (idx[j + 7] - idx[j] >= 16) {
-          for (int32_t r = 0; r < rows; ++r) {
+          for (int32_t r = 0; r < count; ++r) {
             for (int64_t i = j; i < j + 8; ++i) put_pixel(dst[r], table[r], idx, i, base);
           }
           continue;
@@ -840,7 +860,7 @@ struct RowSteps {
             _mm256_sub_epi32(load_units(idx + j), _mm256_set1_epi32(static_cast<int>(idx[j])));
         const ptrdiff_t at = static_cast<ptrdiff_t>(idx[j] - base) * kB;
         const __m256i upper = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7));
-        for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t r = 0; r < count; ++r) {
           const uint8_t* w = table[r] + at;
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[r] + j * kB),
                               _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(load(w), rel),
@@ -849,7 +869,7 @@ struct RowSteps {
         }
       }
     }
-    for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t r = 0; r < count; ++r) {
       for (int64_t i = j; i < n; ++i) put_pixel(dst[r], table[r], idx, i, base);
     }
   }
