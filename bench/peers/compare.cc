@@ -495,6 +495,55 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
                });
              });
   }
+  // The same two calls in turn, frame by frame, the order swapped every frame, each
+  // frame timed: the speed-up from the medians of frames that ran within a millisecond
+  // of each other. Separate benchmarks of one and two threads run seconds apart, and
+  // this host changes speed state within seconds. The iteration time is that of the two
+  // frames together; the "speedup" counter is what the summary reads.
+  if (CkConvert && CkConvertThreaded) {
+    add_side(g, "ours-paired",
+             "CkConvert and CkConvertThreaded on a 2-thread tool::JobPool in turn, frame by "
+             "frame",
+             [w, h, sw, sh, pitch, bytes](benchmark::State& st) {
+               const SurfaceWindow s = i420_frame(sw, sh).window();
+               Buffer dst(bytes);
+               const SurfaceWindow d = whole_window(dst.data(), w, h, pitch);
+               tool::JobPool pool(2);
+               const int32_t bands = 2 * tool::JobPool::kBandsPerThread;
+               const auto whole = [&] {
+                 return CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s) == 0;
+               };
+               const auto banded = [&] {
+                 return CkConvertThreaded(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s,
+                                          bands, &tool::JobPool::run_jobs, &pool) == 0;
+               };
+               if (!whole() || !banded()) return st.SkipWithError("conversion failed");
+               using Clock = std::chrono::steady_clock;
+               std::vector<double> one, two;
+               one.reserve(1 << 14);
+               two.reserve(1 << 14);
+               bool flip = false;
+               for (auto _ : st) {
+                 const Clock::time_point t0 = Clock::now();
+                 flip ? banded() : whole();
+                 const Clock::time_point t1 = Clock::now();
+                 flip ? whole() : banded();
+                 const Clock::time_point t2 = Clock::now();
+                 const double first = std::chrono::duration<double>(t1 - t0).count();
+                 const double second = std::chrono::duration<double>(t2 - t1).count();
+                 one.push_back(flip ? second : first);
+                 two.push_back(flip ? first : second);
+                 flip = !flip;
+                 benchmark::ClobberMemory();
+               }
+               const auto median = [](std::vector<double>& v) {
+                 std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2),
+                                  v.end());
+                 return v[v.size() / 2];
+               };
+               if (!one.empty()) st.counters["speedup"] = median(one) / median(two);
+             });
+  }
 #if CK_HAVE_SWSCALE
   const int flags = scale >= 2.0 ? SWS_FAST_BILINEAR : SWS_POINT;
   for (int threads : {1, 2}) {

@@ -44,6 +44,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             ++e.count;
           }
         }
+        const auto c = r.counters.find("speedup");
+        if (c != r.counters.end()) {
+          Entry& e = speedups_[r.run_name.function_name];
+          if (aggregate) {
+            e.median = c->second.value;
+          } else {
+            e.sum += c->second.value;
+            ++e.count;
+          }
+        }
       }
       shown.push_back(r);
     }
@@ -148,10 +158,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   // One conversion on one and on two threads: ours as bands, swscale with its slice
-  // threads; wall-clock medians. "bands / whole" is the time of the 2-thread case's
-  // bands run in turn on one thread over the whole call's: the work banding adds. The
-  // floors copy the destination's bytes on one thread and in the same bands on two: how
-  // near each case runs to what memory allows.
+  // threads; wall-clock medians. "paired" is the speed-up from one benchmark that times
+  // the one-thread and two-thread calls in turn, frame by frame, so that the host's
+  // changes of speed state fall on both alike. "bands / whole" is the time of the
+  // 2-thread case's bands run in turn on one thread over the whole call's: the work
+  // banding adds. The floors copy the destination's bytes on one thread and in the same
+  // bands on two: how near each case runs to what memory allows.
   void print_threads(std::FILE* out, const std::vector<GroupInfo>& groups) const {
     std::string rows;
     for (const GroupInfo& g : groups) {
@@ -159,12 +171,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double o1 = ns_per_px(g, "ours"), o2 = ns_per_px(g, "ours-2t");
       const double s1 = ns_per_px(g, "swscale"), s2 = ns_per_px(g, "swscale-2t");
       const double o2b = ns_per_px(g, "ours-bands-1t");
+      const auto paired = speedups_.find(g.id + "/" + g.size + "/ours-paired");
+      const double op = paired == speedups_.end() ? -1 : paired->second.ns();
       const double f1 = ns_per_px(g, "floor"), f2 = ns_per_px(g, "floor-2t");
       if (o1 < 0 && s1 < 0) continue;
       const std::string size =
           g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
       rows += "| " + g.title + " | " + size + " | " + cell(o1) + " | " + cell(o2) + " | " +
-              ratio(o1, o2) + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " +
+              ratio(o1, o2) + " | " + cell(op, "%.2f") + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " +
               ratio(s1, s2) + " | " + ratio(o2, s2) + " | " + cell(f1) + " | " + cell(f2) + " | " +
               ratio(o1, f1) + " | " + ratio(o2, f2) + " |\n";
     }
@@ -173,15 +187,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                  "\n## One frame on two threads: ns per destination pixel (median wall-clock "
                  "time); speed-up = 1 thread / 2 threads\n\n"
                  "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
-                 "| bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
+                 "| ours speed-up, paired | bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
                  "| ours 2t / swscale 2t | floor 1t | floor 2t | ours / floor, 1t "
                  "| ours / floor, 2t |\n"
-                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
                  rows.c_str());
   }
 
   std::map<std::string, Entry> times_;  // CPU time
   std::map<std::string, Entry> wall_;   // wall-clock time
+  std::map<std::string, Entry> speedups_;  // the paired sides' speed-up counters
 };
 
 bool has_flag(int argc, char** argv, const char* prefix) {
