@@ -292,11 +292,12 @@ TEST_P(YuvLevels, RowConvertersMatchThePlainOnes) {
 
 // The scaled 32-bit rows from three planes at the ratios where the vector converters
 // change their way of working: shrinking to just above, at and below half (where 64
-// positions stop fitting within 128 samples), around a third (where the plain
-// converter takes over) and at 3/4; growing by a hair, by 1.5 and to just below
-// double. Widths below, at and around one and two blocks of 64 and their last partial
-// blocks, both phases (odd ends either way), with and without row 1, guard bytes
-// around every row.
+// positions stop fitting within 128 samples, and 16 within 32), around a third (where
+// the plain converter takes over) and at 3/4; growing by a hair, by 1.5 and to just
+// below double. Widths below, at and around one and two blocks of 64 and of 32, half
+// blocks of 16, and their last partial blocks; sources around 32 samples (the shortest
+// rows AVX2 gathers from); both phases (odd ends either way), with and without row 1,
+// guard bytes around every row.
 TEST_P(YuvLevels, ScaledRgb32RowsMatchThePlainOnesAtEveryHandOver) {
   const uint32_t level = GetParam();
   constexpr size_t kGuard = 80;
@@ -314,14 +315,18 @@ TEST_P(YuvLevels, ScaledRgb32RowsMatchThePlainOnesAtEveryHandOver) {
     // S - 1 where its closed form shows S - 2), and two whose shortest runs advance an
     // odd number (640 from 645 shrinking, 129 samples in two blocks; 640 from 490
     // growing, 49 in one), over enough blocks to repeat, ending in whole and partial
-    // blocks (and growing, in the tail showing S - 1).
+    // blocks (and growing, in the tail showing S - 1). For blocks of 32: 3/4 repeats
+    // every 3 blocks (99 from 132: once, then a partial block), 640 from 645 every 8
+    // (129 samples in four blocks, twice), 600 from 900 every block, 640 from 854 not
+    // within 8.
     const std::vector<std::tuple<int32_t, ScaleClass, int32_t>> repeating = {
         {1920, SCALE_SHRINK, 2560}, {1917, SCALE_SHRINK, 2556}, {999, SCALE_SHRINK, 1332},
         {500, SCALE_SHRINK, 1000},  {701, SCALE_SHRINK, 1402},  {640, SCALE_SHRINK, 960},
-        {640, SCALE_SHRINK, 645},   {1200, SCALE_GROW, 800},    {1011, SCALE_GROW, 674},
+        {640, SCALE_SHRINK, 645},   {640, SCALE_SHRINK, 854},   {600, SCALE_SHRINK, 900},
+        {99, SCALE_SHRINK, 132},    {1200, SCALE_GROW, 800},    {1011, SCALE_GROW, 674},
         {640, SCALE_GROW, 490},     {640, SCALE_GROW, 480}};
-    for (const int32_t n : {1, 2, 3, 5, 31, 32, 33, 63, 64, 65, 66, 96, 127, 128, 129, 130, 191,
-                            255, 256, 257, 300, 321, 640, 1001, 0}) {
+    for (const int32_t n : {1, 2, 3, 5, 15, 16, 17, 24, 31, 32, 33, 63, 64, 65, 66, 96, 127, 128,
+                            129, 130, 191, 255, 256, 257, 300, 321, 640, 1001, 0}) {
       // (D, class, S) for destination length n; n 0 stands for the repeating ones.
       std::vector<std::tuple<int32_t, ScaleClass, int32_t>> cases;
       for (const int32_t s : {n + 1, (4 * n + 2) / 3, 2 * n - 1, 2 * n, 2 * n + 1, 2 * n + 2,

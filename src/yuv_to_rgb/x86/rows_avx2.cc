@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <type_traits>
+#include <utility>
 
 #include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
@@ -88,6 +90,7 @@ struct Out32 {
   using Px = P;
   static constexpr int32_t kBytes = 4;
   static constexpr uint32_t kAverageMask = 0x007F7F7F;
+  static constexpr bool kSwapped = kSwap;
   explicit Out32(const ConvertTables& /*tables*/) noexcept {}
   template <int kRow>
   __m256i words(__m256i r, __m256i g, __m256i b) const noexcept {
@@ -517,7 +520,10 @@ struct FixedTerms {
   // 32 luma samples: clamped as bytes, their 4-byte groups put in the order 0 2 4 6 |
   // 1 3 5 7, and the even and the odd bytes widened into the two halves.
   [[gnu::always_inline]] Halves luma(const uint8_t* y) const noexcept {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    return luma_each(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)));
+  }
+  // The same from 32 samples in pixel order in a vector (the gathered scaled rows).
+  [[gnu::always_inline]] Halves luma_each(__m256i s) const noexcept {
     s = _mm256_min_epu8(_mm256_max_epu8(s, luma_lo), luma_hi);
     s = _mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     auto line = [&](__m256i scaled) {
@@ -525,6 +531,29 @@ struct FixedTerms {
           _mm256_mulhrs_epi16(_mm256_sub_epi16(scaled, luma_origin), luma_mul), luma_add);
     };
     return {line(_mm256_maddubs_epi16(s, luma_first)), line(_mm256_maddubs_epi16(s, luma_second))};
+  }
+
+  // The chroma sums of 32 pixels from one U and one V sample each, in pixel order in
+  // a vector (the gathered scaled rows): each sample less 128 (its byte with the top
+  // bit flipped, read signed) in the slots of Halves, as luma places them.
+  template <bool kHue>
+  [[gnu::always_inline]] void chroma_each(__m256i u, __m256i v, Halves& r, Halves& g,
+                                          Halves& b) const noexcept {
+    auto centred = [](__m256i bytes) {
+      const __m256i s = _mm256_xor_si256(
+          _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)),
+          _mm256_set1_epi8(static_cast<char>(0x80)));
+      return Halves{_mm256_srai_epi16(_mm256_slli_epi16(s, 8), 8), _mm256_srai_epi16(s, 8)};
+    };
+    const Halves us = centred(u), vs = centred(v);
+    auto both = [](const Term& t, const Halves& x) { return Halves{apply(t, x.a), apply(t, x.b)}; };
+    r = both(r_from_v, vs);
+    g = both(g_from_u, us) + both(g_from_v, vs);
+    b = both(b_from_u, us);
+    if constexpr (kHue) {
+      r = r + both(r_from_u_hue, us);
+      b = b + both(b_from_v_hue, vs);
+    }
   }
 
   __m256i luma_lo, luma_hi, luma_first, luma_second, luma_origin, luma_add, luma_mul;
@@ -910,6 +939,298 @@ constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 
 #include "yuv_to_rgb/x86/rows.h"
 
+// ---- SCALE_SHRINK pair rows of RGB32 and BGR32 from three 8-bit planes with a
+// fixed-point form, gathered. These layouts keep 8 bits a channel and take no bias, so
+// a pixel depends only on its luma and chroma samples, dithered pair or not. So 32
+// positions at a time, in two halves of 16, one per 128-bit lane: each half's luma
+// samples are picked from the 32 from its first one (two in-lane byte shuffles, of
+// the window's low and of its high 16 bytes, bit 7 of each control zeroing the bytes
+// the other one takes), its chroma samples c(k) = (k + phase) / 2 from the 16 from its
+// first one (one shuffle), and the 32 pixels are converted with a chroma sample each
+// and stored in place: no stack rows, nothing placed. 16 positions span at most 31
+// samples while S <= 2D; shrinking further keeps the stack rows (or the plain
+// converter). Near the row's end a half's windows start 32 luma (16 chroma) samples
+// before it, its controls moved on alike, so reads stay within the row; rows of
+// fewer than 32 samples keep the stack rows, and a last partial block stores only its
+// own pixels.
+//
+// The units of 32 positions at a time in four vectors of 8 lanes, kept in registers:
+// position j shows floor((j S + c) / D) (UnitWalk's closed form; c = S / 2 - S + D
+// shrinking, which is 0..D - 1 for S <= 2D, so position 0 follows it too), never past
+// S - 1. Vector v holds positions 4v .. 4v + 3 in its low 128-bit lane and 16 + 4v ..
+// 19 + 4v in its high one, so that packing the four vectors' bytes in turn gives each
+// half's positions in order in its lane. Each lane holds the quotient and remainder of
+// its position, stepped on by those of 4 and 32 steps. D below 2^26 keeps every
+// remainder formed (below 20 D) within signed 32-bit lanes.
+class BlockWalk {
+ public:
+  static constexpr int32_t kMostRange = 1 << 26;
+  BlockWalk(int32_t d, int32_t s, int64_t c) noexcept
+      : range_(_mm256_set1_epi32(d)),
+        below_(_mm256_set1_epi32(d - 1)),
+        last_(_mm256_set1_epi32(s - 1)) {
+    const int64_t d64 = d;
+    auto divide = [&](int64_t x) {
+      return std::pair{static_cast<int32_t>(x / d64), static_cast<int32_t>(x % d64)};
+    };
+    const auto [one_q, one_r] = divide(s);
+    const auto [first_q, first_r] = divide(c);
+    // Lane offset o: c + o S = (q(c) + o q(S)) D + r(c) + o r(S), the last part below
+    // 20 D, brought below D by subtracting 16 D, 8 D, 4 D, 2 D and D where they fit.
+    const __m256i offset = _mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19);
+    __m256i q = _mm256_add_epi32(_mm256_set1_epi32(first_q),
+                                 _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_q)));
+    __m256i r = _mm256_add_epi32(_mm256_set1_epi32(first_r),
+                                 _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_r)));
+    for (int32_t k = 16; k >= 1; k >>= 1) {
+      const __m256i over = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(k * d - 1));
+      r = _mm256_sub_epi32(r, _mm256_and_si256(over, _mm256_set1_epi32(k * d)));
+      q = _mm256_sub_epi32(q, _mm256_and_si256(over, _mm256_set1_epi32(-k)));
+    }
+    q_ = q;
+    r_ = r;
+    for (int32_t v = 0; v < 4; ++v) {
+      const auto [step_q, step_r] = divide((v == 0 ? 32 : 4 * v) * int64_t{s});
+      dq_[v] = _mm256_set1_epi32(step_q);
+      dr_[v] = _mm256_set1_epi32(step_r);
+    }
+  }
+
+  // Moves on by `units` samples: the positions of a whole number of periods over which
+  // the remainders come back to where they were.
+  void skip(int64_t units) noexcept {
+    q_ = _mm256_add_epi32(q_, _mm256_set1_epi32(static_cast<int32_t>(units)));
+  }
+
+  // The units of the next 32 positions into u[0..3]; then steps on.
+  [[gnu::always_inline]] void next(__m256i (&u)[4]) noexcept {
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v) {
+      const __m256i q = v == 0 ? q_ : _mm256_add_epi32(q_, dq_[v]);
+      const __m256i r = v == 0 ? r_ : _mm256_add_epi32(r_, dr_[v]);
+      // q + 1 where the remainder reached D (the compare gives -1 there).
+      u[v] = _mm256_min_epi32(_mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, below_)), last_);
+    }
+    const __m256i r = _mm256_add_epi32(r_, dr_[0]);
+    const __m256i wrap = _mm256_cmpgt_epi32(r, below_);
+    r_ = _mm256_sub_epi32(r, _mm256_and_si256(wrap, range_));
+    q_ = _mm256_sub_epi32(_mm256_add_epi32(q_, dq_[0]), wrap);
+  }
+
+ private:
+  __m256i q_, r_, range_, below_, last_;
+  __m256i dq_[4], dr_[4];  // of 32, 4, 8 and 12 steps
+};
+
+// One body serves both families and both hue settings (a branch per block, always
+// taken the same way), to keep the compiled code small.
+struct GatheredRows {
+  using Terms = FixedTerms<Planar8Source>;
+  using Out = Out32<Rgb32, false>;
+  static constexpr int32_t kBlock = 32;
+
+  // Where a block's samples are: the shuffle controls that pick each position's luma
+  // sample from the low and from the high 16 bytes of its half's luma window, and its
+  // chroma sample from its half's chroma window; the windows' first samples.
+  struct Gather {
+    __m256i low, high, chroma;
+    uint32_t base[2], chroma_base[2];
+  };
+  // From the units of its positions (never decreasing, 16 of a half within 31 samples).
+  [[gnu::always_inline]] static Gather gather(const __m256i (&units)[4], int32_t phase) noexcept {
+    // Each half's first unit in its lane's four dwords.
+    const __m256i first = _mm256_shuffle_epi32(units[0], 0);
+    const __m256i rel = _mm256_packus_epi16(
+        _mm256_packus_epi32(_mm256_sub_epi32(units[0], first), _mm256_sub_epi32(units[1], first)),
+        _mm256_packus_epi32(_mm256_sub_epi32(units[2], first), _mm256_sub_epi32(units[3], first)));
+    const uint32_t base0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(units[0]));
+    const uint32_t base1 = static_cast<uint32_t>(_mm256_extract_epi32(units[0], 4));
+    const uint32_t p = static_cast<uint32_t>(phase);
+    // c(base + r) = (base + phase) / 2 + (r + odd) / 2, odd the parity of base + phase
+    // (each half's in every byte of its lane); r + odd is at most 31.
+    const __m256i odd = _mm256_shuffle_epi8(
+        _mm256_and_si256(_mm256_add_epi32(first, _mm256_set1_epi32(phase)), _mm256_set1_epi32(1)),
+        _mm256_setzero_si256());
+    const __m256i crel = _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi8(rel, odd), 1),
+                                          _mm256_set1_epi8(0x7F));
+    // Bytes 0..15 of the window's low half, 16..31 of its high half; 0x70 and -16 set
+    // bit 7 in the others.
+    return {_mm256_add_epi8(rel, _mm256_set1_epi8(0x70)),
+            _mm256_sub_epi8(rel, _mm256_set1_epi8(16)),
+            crel,
+            {base0, base1},
+            {(base0 + p) >> 1, (base1 + p) >> 1}};
+  }
+
+  // The 16 bytes from p + at0 in the low lane, from p + at1 in the high one.
+  static __m256i window(const uint8_t* p, uint32_t at0, uint32_t at1) noexcept {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at1),
+                               reinterpret_cast<const __m128i*>(p + at0));
+  }
+
+  // The first n pixels (1..32) of a block from its sums; BGR32 is RGB32 with red and
+  // blue swapped.
+  [[gnu::always_inline]] static void put(uint8_t* dst, const Halves& l, const Halves& r,
+                                         const Halves& g, const Halves& b, int32_t n,
+                                         bool swap) noexcept {
+    const Halves rs = l + r, bs = l + b;
+    if (n == kBlock) [[likely]] {
+      Out::words16(swap ? bs : rs, l + g, swap ? rs : bs,
+                   [dst](int k, __m256i w) { Out::put(dst + 32 * k, w); });
+      return;
+    }
+    Out::words16(swap ? bs : rs, l + g, swap ? rs : bs, [dst, n](int k, __m256i w) {
+      uint8_t* at = dst + 32 * k;
+      if (n >= 8 * k + 8) {
+        Out::put(at, w);
+      } else if (n > 8 * k) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8 * k),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(at), lanes, w);
+      }
+    });
+  }
+
+  // The positions of g, the first n of them stored. s luma and cs chroma samples.
+  [[gnu::always_inline]] static void block(const Terms& terms, uint8_t* dst0, uint8_t* dst1,
+                                           const Gather& g, int32_t n, const uint8_t* y0,
+                                           const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                           uint32_t s, uint32_t cs, bool hue, bool swap) noexcept {
+    uint32_t b0 = g.base[0], b1 = g.base[1], c0 = g.chroma_base[0], c1 = g.chroma_base[1];
+    __m256i low = g.low, high = g.high, chroma = g.chroma;
+    if (b1 + 32 > s) [[unlikely]] {
+      // Windows that would pass the row's end start 32 samples (16 chroma samples)
+      // before it; the controls move on by as much. (Half 1 starts at or after half 0,
+      // and its chroma window ends by the row's end while its luma window does.)
+      const uint32_t l0 = std::min(b0, s - 32), l1 = std::min(b1, s - 32);
+      const uint32_t k0 = std::min(c0, cs - 16), k1 = std::min(c1, cs - 16);
+      auto bytes = [](uint32_t lo, uint32_t hi) {
+        return _mm256_setr_m128i(_mm_set1_epi8(static_cast<char>(lo)),
+                                 _mm_set1_epi8(static_cast<char>(hi)));
+      };
+      const __m256i moved = bytes(b0 - l0, b1 - l1);
+      low = _mm256_add_epi8(low, moved);
+      high = _mm256_add_epi8(high, moved);
+      chroma = _mm256_add_epi8(chroma, bytes(c0 - k0, c1 - k1));
+      b0 = l0;
+      b1 = l1;
+      c0 = k0;
+      c1 = k1;
+    }
+    // The lines a few blocks on: a row of a large source comes from memory, and a
+    // prefetch past the row's end never faults.
+    _mm_prefetch(reinterpret_cast<const char*>(y0 + b1 + 512), _MM_HINT_T0);
+    if (dst1) _mm_prefetch(reinterpret_cast<const char*>(y1 + b1 + 512), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(u + c1 + 256), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(v + c1 + 256), _MM_HINT_T0);
+    auto luma = [&](const uint8_t* y) {
+      return terms.luma_each(_mm256_or_si256(_mm256_shuffle_epi8(window(y, b0, b1), low),
+                                             _mm256_shuffle_epi8(window(y + 16, b0, b1), high)));
+    };
+    const __m256i us = _mm256_shuffle_epi8(window(u, c0, c1), chroma);
+    const __m256i vs = _mm256_shuffle_epi8(window(v, c0, c1), chroma);
+    Halves r, gs, b;
+    if (hue) {
+      terms.chroma_each<true>(us, vs, r, gs, b);
+    } else {
+      terms.chroma_each<false>(us, vs, r, gs, b);
+    }
+    put(dst0, luma(y0), r, gs, b, n, swap);
+    if (dst1) put(dst1, luma(y1), r, gs, b, n, swap);
+  }
+
+  // Blocks whose positions advance by a whole even number of samples every few
+  // blocks (32 P S a multiple of D, as at exactly 3/4 or 2/3) repeat their gathers,
+  // shifted by that number: those of the first P blocks are kept and reused. Up to
+  // kPeriods of them.
+  static constexpr int64_t kPeriods = 8;
+  struct Period {
+    int64_t blocks = 0, units = 0;  // blocks 0: the gathers do not repeat soon enough
+  };
+  static Period period_of(int32_t d, int32_t s) noexcept {
+    const int64_t span = kBlock * int64_t{s}, g = std::gcd(span, int64_t{d});
+    Period p{d / g, span / g};
+    if (p.units & 1) {  // the chroma samples' parity alternates: two periods
+      p.blocks *= 2;
+      p.units *= 2;
+    }
+    return p.blocks <= kPeriods ? p : Period{};
+  }
+
+  // Positions j of the row show units floor((j S + c) / D) (BlockWalk).
+  [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0,
+                                     const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                     int32_t phase, int32_t s, bool hue, bool swap,
+                                     const ConvertTables& tables) noexcept {
+    const Terms terms(tables);
+    const uint32_t cs = static_cast<uint32_t>(((s - 1 + phase) >> 1) + 1);  // chroma samples read
+    const int64_t c = (s >> 1) - int64_t{s} + d;
+    BlockWalk walk(d, s, c);
+    const Period period = period_of(d, s);
+    // Positions below `closed` show floor((j S + c) / D) unchanged: their units are
+    // below S.
+    const int64_t closed = (int64_t{s} * d - c - 1) / s + 1;
+    Gather kept[kPeriods];
+    int64_t walked = 0;     // blocks the walk has stepped over
+    int64_t in_period = 0;  // block b is block in_period of period b / P, whose
+    uint32_t shift = 0;     // gathers are those of the first period moved on by shift
+    for (int32_t j = 0; j < d; j += kBlock) {
+      const int64_t b = j / kBlock;
+      Gather g;
+      if (period.blocks > 0 && b >= period.blocks && int64_t{j} + kBlock <= closed) {
+        g = kept[in_period];
+        g.base[0] += shift;
+        g.base[1] += shift;
+        g.chroma_base[0] += shift >> 1;
+        g.chroma_base[1] += shift >> 1;
+      } else {
+        // The walk's own block: the first period's, or one past the closed form.
+        if (walked < b) {
+          const int64_t periods = period.blocks > 0 ? (b - walked) / period.blocks : 0;
+          walk.skip(periods * period.units);
+          walked += periods * period.blocks;
+          for (__m256i skipped[4]; walked < b; ++walked) walk.next(skipped);
+        }
+        __m256i units[4];
+        walk.next(units);
+        ++walked;
+        g = gather(units, phase);
+        if (b < period.blocks) kept[b] = g;
+      }
+      if (++in_period == period.blocks) {
+        in_period = 0;
+        shift += static_cast<uint32_t>(period.units);
+      }
+      const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
+      block(terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1, u, v,
+            static_cast<uint32_t>(s), cs, hue, swap);
+    }
+  }
+
+  template <class Layout, bool kHue>
+  static void pair_shrink(CK_YUV_PAIR_ARGS) noexcept {
+    if (d <= 0 || s <= 0) return;
+    if (int64_t{s} > 2 * int64_t{d} || s < 32 || d >= BlockWalk::kMostRange) {
+      Converters<Layout, kHue, Terms>::pair_shrink(dst_row0, dst_row1, d, y_row0, y_row1, u_row,
+                                                   v_row, phase, s, tables);
+      return;
+    }
+    rows(dst_row0, dst_row1, d, y_row0, y_row1, u_row, v_row, phase & 1, s, kHue,
+         Layout::kSwapped, tables);
+  }
+
+  template <class Layout, bool kHue>
+  static void install(YuvRgbKernels& k) noexcept {
+    k.pair[kHue][Layout::Px::kFormat][SCALE_SHRINK] = &pair_shrink<Layout, kHue>;
+  }
+  static void install_all(YuvRgbKernels& k) noexcept {
+    install<Out32<Rgb32, false>, false>(k);
+    install<Out32<Rgb32, false>, true>(k);
+    install<Out32<Bgr32, true>, false>(k);
+    install<Out32<Bgr32, true>, true>(k);
+  }
+};
+
 // The 32-bit, 24-bit and 16-bit layouts of source layout `kind`.
 template <class Terms>
 void install_fixed_layouts(YuvRgbKernels& k, YuvSourceKind kind) noexcept {
@@ -939,6 +1260,7 @@ void override_yuv_rgb_rows(YuvRgbKernels& k, YuvRgbForm form) noexcept {
     // The 8-bit sources into the 32-bit, 24-bit and 16-bit layouts; the palette keeps
     // the gathers.
     install_fixed_layouts<FixedTerms<Planar8Source>>(k, SRC_PLANAR8);
+    GatheredRows::install_all(k);
     install_fixed_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV12);
     install_fixed_layouts<FixedTerms<Interleaved8Source>>(k, SRC_NV21);
   }
