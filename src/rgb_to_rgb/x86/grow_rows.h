@@ -1,9 +1,10 @@
 // The vector SCALE_GROW rows of RGB to RGB from a 32-bit source into a 32-bit layout,
 // written once over the compiler's generic vectors and included by each level's file
 // inside its own namespace (ck::avx2, ck::avx512), after its `struct GrowIsa`: kLanes
-// 32-bit lanes per vector, masked loads and stores of the first n lanes (nothing
-// beyond them is touched) and a permute of 32-bit lanes. Standard headers and
-// rgb_to_rgb.h must already be included: this file includes nothing.
+// 32-bit lanes per vector, plain loads and stores of a whole vector, masked ones of
+// the first n lanes (nothing beyond them is touched) and a permute of 32-bit lanes.
+// Standard headers and rgb_to_rgb.h must already be included: this file includes
+// nothing.
 //
 // The plain walk (walk_grow) starts err at D >> 1 and, per further position, takes S
 // from err and moves to the next source pixel when err turns negative (adding D back).
@@ -14,7 +15,9 @@
 // a division. D 5 from S 4 (c 2): positions 0..4 show 2/5, 6/5, 10/5, 14/5, 18/5 =
 // P0 P1 P2 P2 P3, as the walk does. The kLanes positions of a step span at most kLanes
 // source pixels (S < D), loaded from the first one's index; the last step is masked
-// to the row's end. Nothing outside the row's D pixels, or the source's S, is touched.
+// to the row's end, and so is any step whose kLanes pixels from the first would pass
+// the source row's end. Nothing outside the row's D pixels, or the source's S, is
+// touched.
 // Rows are at most 2^29 pixels (a 32-bit pitch), so every value below fits a
 // signed 32-bit lane.
 
@@ -46,17 +49,38 @@ void convert_grow(uint8_t* dst, int32_t d, const uint8_t* src, int32_t s,
   // kLanes positions on: kLanes S = step_q D + step_r.
   const int64_t step = int64_t{kLanes} * s;
   const auto step_q = static_cast<int32_t>(step / d), step_r = static_cast<int32_t>(step % d);
-  for (ptrdiff_t j = 0; j < d; j += kLanes) {
-    const int32_t base = q[0];
-    GrowLanes out =
-        GrowIsa::permute(q - base, GrowIsa::load_first(src + 4 * ptrdiff_t{base}, s - base));
-    if constexpr (kSwap) out = swap_red_blue(out);
-    GrowIsa::store_first(dst + 4 * j, static_cast<int32_t>(d - j), out);
+  // Lane 0's quotient (the step's first source pixel) and remainder, also kept as
+  // scalars: the step's addresses then come from them, not from a vector lane.
+  int32_t base = 0, base_r = c;
+  auto advance = [&] {
     q += step_q;
     r += step_r;
     const GrowLanes carry = r >= d;  // -1 where the remainder passed D
     r -= d & carry;
     q -= carry;
+    base += step_q;
+    base_r += step_r;
+    if (base_r >= d) {
+      base_r -= d;
+      ++base;
+    }
+  };
+  auto place = [&](GrowLanes v) {
+    GrowLanes out = GrowIsa::permute(q - base, v);
+    if constexpr (kSwap) out = swap_red_blue(out);
+    return out;
+  };
+  // Whole steps whose kLanes source pixels from base lie in the row: plain loads and
+  // stores. The rest of the row by the masked ones.
+  ptrdiff_t j = 0;
+  for (; j + kLanes <= d && base + kLanes <= s; j += kLanes) {
+    GrowIsa::store(dst + 4 * j, place(GrowIsa::load(src + 4 * ptrdiff_t{base})));
+    advance();
+  }
+  for (; j < d; j += kLanes) {
+    const GrowLanes out = place(GrowIsa::load_first(src + 4 * ptrdiff_t{base}, s - base));
+    GrowIsa::store_first(dst + 4 * j, static_cast<int32_t>(d - j), out);
+    advance();
   }
 }
 

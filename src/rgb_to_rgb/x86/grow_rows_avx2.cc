@@ -17,6 +17,12 @@ struct GrowIsa {
   static __m256i first(int32_t n) noexcept {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   }
+  static V load(const uint8_t* p) noexcept {
+    return reinterpret_cast<V>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  }
+  static void store(uint8_t* p, V v) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), reinterpret_cast<__m256i>(v));
+  }
   static V load_first(const uint8_t* p, int32_t n) noexcept {
     return reinterpret_cast<V>(_mm256_maskload_epi32(reinterpret_cast<const int*>(p), first(n)));
   }

@@ -19,6 +19,12 @@ struct GrowIsa {
     if (n <= 0) return 0;
     return n >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << n) - 1);
   }
+  static V load(const uint8_t* p) noexcept {
+    return reinterpret_cast<V>(_mm512_loadu_si512(p));
+  }
+  static void store(uint8_t* p, V v) noexcept {
+    _mm512_storeu_si512(p, reinterpret_cast<__m512i>(v));
+  }
   static V load_first(const uint8_t* p, int32_t n) noexcept {
     return reinterpret_cast<V>(_mm512_maskz_loadu_epi32(first(n), p));
   }
