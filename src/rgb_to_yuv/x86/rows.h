@@ -10,8 +10,10 @@
 // vectors ("halves") of kVec / 2 pixels each. Where the level shuffles bytes only within
 // 128-bit lanes (Isa::kCrossLane false), each lane converts its own run of 16 pixels,
 // lane l pixels 16 l .. 16 l + 15, half h of lane l pixels 16 l + 8 h .. 16 l + 8 h + 7,
-// so the in-lane shuffles and packs keep pixel order. Where the level permutes bytes
-// across the whole vector (Isa::kCrossLane true), half h holds pixels h kVec / 2 ..
+// so the in-lane shuffles and packs keep pixel order (32-bit pixels at a level with two
+// lanes take plain loads instead and hold runs of 4 pixels out of order, put back by
+// the stores: see in_quad_order). Where the level permutes bytes across the whole
+// vector (Isa::kCrossLane true), half h holds pixels h kVec / 2 ..
 // (h + 1) kVec / 2 - 1 in order, each channel gathered by one two-source byte permute
 // from the plain loads, and the stores put the packed bytes back in pixel order.
 // The arithmetic is that of the context's 16-bit fixed-point forms (RgbYuvFixedPoint)
@@ -94,6 +96,64 @@ struct Channel {
   }
 };
 
+// 32-bit pixels at the in-lane levels: half h of a lane (8 pixels) lies in loads 2h
+// (a, pixels 0..3 of the half) and 2h + 1 (b, pixels 4..7). Two byte shuffles of each
+// load move two channels into 16-bit lanes at once: a to [blue 0..3 | green 0..3], b to
+// [green 4..7 | blue 4..7], so blue is a's low and b's high 64 bits of each lane (a
+// blend) and green a's high and b's low ones (a byte align); red comes from one
+// shuffle of each into opposite halves, OR-ed. Seven operations for three channels
+// where the 16-byte windows of Channel take nine.
+template <int32_t kFirst, int32_t kSecond>
+constexpr std::array<uint8_t, 16> two_channel_order() noexcept {
+  std::array<uint8_t, 16> order{};
+  for (int32_t i = 0; i < 8; ++i) {
+    const int32_t off = i < 4 ? kFirst : kSecond;
+    order[2 * i] = off < 0 ? 0x80 : static_cast<uint8_t>(4 * (i % 4) + off);
+    order[2 * i + 1] = 0x80;
+  }
+  return order;
+}
+// Where a lane holds two runs of 4 pixels that are not neighbours (levels whose lanes
+// split a vector, Isa::kQuadLoads): plain loads of 8 pixels put pixels 0..3 and 4..7
+// of each load in its two lanes, so half h holds pixels 16 h + 0..3 and 16 h + 8..11
+// in lane 0, 16 h + 4..7 and 16 h + 12..15 in lane 1. Blocks stay neighbours; the
+// stores put runs of 4 back in order (Isa::store_quads, store_chroma_quads). Saves the
+// lane inserts of two 16-byte loads per vector.
+template <class Lay, class I = Isa>
+constexpr bool in_quad_order() noexcept {
+  if constexpr (Lay::kWords || I::kCrossLane) {
+    return false;
+  } else {
+    return Lay::kBytes == 4 && I::kQuadLoads;
+  }
+}
+
+template <class Lay, class I = Isa>
+struct QuadChannels {
+  using Order = std::array<uint8_t, 16>;
+  static constexpr Order kBlueGreen = two_channel_order<Lay::kBlue, Lay::kGreen>();
+  static constexpr Order kGreenBlue = two_channel_order<Lay::kGreen, Lay::kBlue>();
+  static constexpr Order kRedLow = two_channel_order<Lay::kRed, -1>();
+  static constexpr Order kRedHigh = two_channel_order<-1, Lay::kRed>();
+
+  [[gnu::always_inline]] static void extract(V16 r[2], V16 g[2], V16 b[2],
+                                             const V8* loads) noexcept {
+    const V8 blue_green = I::broadcast_lane(kBlueGreen.data());
+    const V8 green_blue = I::broadcast_lane(kGreenBlue.data());
+    const V8 red_low = I::broadcast_lane(kRedLow.data());
+    const V8 red_high = I::broadcast_lane(kRedHigh.data());
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+      const V8 a = I::shuffle(loads[2 * h], blue_green);
+      const V8 c = I::shuffle(loads[2 * h + 1], green_blue);
+      b[h] = reinterpret_cast<V16>(I::blend_high64(a, c));
+      g[h] = reinterpret_cast<V16>(I::align64(c, a));
+      r[h] = reinterpret_cast<V16>(I::shuffle(loads[2 * h], red_low) |
+                                   I::shuffle(loads[2 * h + 1], red_high));
+    }
+  }
+};
+
 // Cross-lane levels: half h of a channel at byte offset kOff comes from loads
 // cross_first(h) and the one after (2 kVec bytes); word i takes the byte of pixel
 // h kVec / 2 + i from them, its high byte is zeroed by the permute's mask.
@@ -159,11 +219,19 @@ struct Channels {
       constexpr int32_t kLaneBytes = 16 * Lay::kBytes;
 #pragma GCC unroll 4
       for (int32_t j = 0; j < Lay::kBytes; ++j) {
-        loads[j] = I::load_lanes(src + 16 * j, kLaneBytes);
+        if constexpr (in_quad_order<Lay, I>()) {
+          loads[j] = I::load(src + kVec * j);
+        } else {
+          loads[j] = I::load_lanes(src + 16 * j, kLaneBytes);
+        }
       }
-      Channel<Lay::kBytes, Lay::kRed>::extract(r, loads);
-      Channel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
-      Channel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+      if constexpr (Lay::kBytes == 4) {
+        QuadChannels<Lay>::extract(r, g, b, loads);
+      } else {
+        Channel<Lay::kBytes, Lay::kRed>::extract(r, loads);
+        Channel<Lay::kBytes, Lay::kGreen>::extract(g, loads);
+        Channel<Lay::kBytes, Lay::kBlue>::extract(b, loads);
+      }
     }
   }
   [[gnu::always_inline]] void alpha(V16 a[2]) const noexcept {
@@ -176,20 +244,24 @@ struct Channels {
 };
 
 // Stores the bytes of two halves of 16-bit samples (kVec of them) in pixel order.
-template <class I = Isa>
+template <class Lay, class I = Isa>
 [[gnu::always_inline]] inline void store_samples(uint8_t* p, V16 lo, V16 hi) noexcept {
   if constexpr (I::kCrossLane) {
     I::store_in_order(p, I::pack_u8(lo, hi));
+  } else if constexpr (in_quad_order<Lay, I>()) {
+    I::store_quads(p, I::pack_u8(lo, hi));
   } else {
     I::store(p, I::pack_u8(lo, hi));
   }
 }
 
 // Stores block indices packed as pack_u8(cb samples, cr samples): kVec / 2 to each.
-template <class I = Isa>
+template <class Lay, class I = Isa>
 [[gnu::always_inline]] inline void store_chroma(V8 packed, uint8_t* cb, uint8_t* cr) noexcept {
   if constexpr (I::kCrossLane) {
     I::store_chroma(packed, cb, cr);
+  } else if constexpr (in_quad_order<Lay, I>()) {
+    I::store_chroma_quads(packed, cb, cr);
   } else {
     I::store_halves(packed, cb, cr);
   }
@@ -324,11 +396,11 @@ template <class Lay, class Math>
     d.r[h] = c.r[h] - l;
     d.b[h] = c.b[h] - l;
   }
-  store_samples(luma, y[0], y[1]);
+  store_samples<Lay>(luma, y[0], y[1]);
   if constexpr (Lay::kAlpha >= 0) {
     V16 a[2];
     c.alpha(a);
-    store_samples(alpha, a[0], a[1]);
+    store_samples<Lay>(alpha, a[0], a[1]);
   }
   return d;
 }
@@ -381,7 +453,7 @@ int32_t rows(uint8_t* luma0, uint8_t* luma1, uint8_t* cb, uint8_t* cr, uint8_t* 
     V32 ib[2], ir[2];
     block_index<kRound>(sb, ib, shift);
     block_index<kRound>(sr, ir, shift);
-    store_chroma(Isa::pack_u8(k.chroma(ib, 0), k.chroma(ir, 1)), cb + at / 2, cr + at / 2);
+    store_chroma<Lay>(Isa::pack_u8(k.chroma(ib, 0), k.chroma(ir, 1)), cb + at / 2, cr + at / 2);
   }
   return i;
 }

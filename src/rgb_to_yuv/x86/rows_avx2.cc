@@ -26,6 +26,26 @@ struct Isa {
     return reinterpret_cast<V8>(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + stride),
                                                     reinterpret_cast<const __m128i*>(p)));
   }
+  static constexpr bool kQuadLoads = true;
+  static V8 load(const uint8_t* p) noexcept {
+    return reinterpret_cast<V8>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  }
+  // Runs of 4 bytes (32-bit lanes) 0 2 4 6 | 1 3 5 7 as they come from packing the
+  // quad-ordered halves (rows.h), stored in order.
+  static void store_quads(uint8_t* p, V8 v) noexcept {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    store(p, reinterpret_cast<V8>(_mm256_permutevar8x32_epi32(m(v), order)));
+  }
+  // Chroma of quad-ordered blocks, packed (cb samples, cr samples): lane 0 holds the
+  // samples of blocks 0 1 4 5 8 9 12 13 of each, lane 1 those of 2 3 6 7 10 11 14 15.
+  // The cb halves of both lanes together, then the cr ones, each reordered by pairs.
+  static void store_chroma_quads(V8 v, uint8_t* cb, uint8_t* cr) noexcept {
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i q = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(m(v), 0xD8), pairs);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(q, 1));
+  }
   static V8 broadcast_lane(const uint8_t* p) noexcept {
     return reinterpret_cast<V8>(
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
@@ -35,6 +55,14 @@ struct Isa {
   }
   static V8 shuffle(V8 v, V8 order) noexcept {
     return reinterpret_cast<V8>(_mm256_shuffle_epi8(m(v), m(order)));
+  }
+  // Per lane: the low 64 bits of a, the high 64 of b.
+  static V8 blend_high64(V8 a, V8 b) noexcept {
+    return reinterpret_cast<V8>(_mm256_blend_epi32(m(a), m(b), 0xCC));
+  }
+  // Per lane: the high 64 bits of a, then the low 64 of b.
+  static V8 align64(V8 b, V8 a) noexcept {
+    return reinterpret_cast<V8>(_mm256_alignr_epi8(m(b), m(a), 8));
   }
   static V16 mulhrs(V16 a, V16 b) noexcept {
     return reinterpret_cast<V16>(_mm256_mulhrs_epi16(m(a), m(b)));

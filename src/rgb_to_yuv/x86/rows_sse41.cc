@@ -24,6 +24,7 @@ struct Isa {
   static __m128i m(V v) noexcept {
     return reinterpret_cast<__m128i>(v);
   }
+  static constexpr bool kQuadLoads = false;  // one lane: loads are in pixel order
   // Lane l from the 16 bytes at p + l stride.
   static V8 load_lanes(const uint8_t* p, ptrdiff_t /*stride*/) noexcept {
     return reinterpret_cast<V8>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -36,6 +37,14 @@ struct Isa {
   // Byte i of each lane from byte order[i] of v's lane, or 0 where order[i] has bit 7.
   static V8 shuffle(V8 v, V8 order) noexcept {
     return reinterpret_cast<V8>(_mm_shuffle_epi8(m(v), m(order)));
+  }
+  // The low 64 bits of a, the high 64 of b.
+  static V8 blend_high64(V8 a, V8 b) noexcept {
+    return reinterpret_cast<V8>(_mm_blend_epi16(m(a), m(b), 0xF0));
+  }
+  // The high 64 bits of a, then the low 64 of b.
+  static V8 align64(V8 b, V8 a) noexcept {
+    return reinterpret_cast<V8>(_mm_alignr_epi8(m(b), m(a), 8));
   }
   // (a b + 2^14) >> 15 per 16-bit lane.
   static V16 mulhrs(V16 a, V16 b) noexcept {
