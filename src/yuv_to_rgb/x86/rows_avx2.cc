@@ -533,29 +533,6 @@ struct FixedTerms {
     return {line(_mm256_maddubs_epi16(s, luma_first)), line(_mm256_maddubs_epi16(s, luma_second))};
   }
 
-  // The chroma sums of 32 pixels from one U and one V sample each, in pixel order in
-  // a vector (the gathered scaled rows): each sample less 128 (its byte with the top
-  // bit flipped, read signed) in the slots of Halves, as luma places them.
-  template <bool kHue>
-  [[gnu::always_inline]] void chroma_each(__m256i u, __m256i v, Halves& r, Halves& g,
-                                          Halves& b) const noexcept {
-    auto centred = [](__m256i bytes) {
-      const __m256i s = _mm256_xor_si256(
-          _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)),
-          _mm256_set1_epi8(static_cast<char>(0x80)));
-      return Halves{_mm256_srai_epi16(_mm256_slli_epi16(s, 8), 8), _mm256_srai_epi16(s, 8)};
-    };
-    const Halves us = centred(u), vs = centred(v);
-    auto both = [](const Term& t, const Halves& x) { return Halves{apply(t, x.a), apply(t, x.b)}; };
-    r = both(r_from_v, vs);
-    g = both(g_from_u, us) + both(g_from_v, vs);
-    b = both(b_from_u, us);
-    if constexpr (kHue) {
-      r = r + both(r_from_u_hue, us);
-      b = b + both(b_from_v_hue, vs);
-    }
-  }
-
   __m256i luma_lo, luma_hi, luma_first, luma_second, luma_origin, luma_add, luma_mul;
   Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
 };
@@ -1062,6 +1039,54 @@ struct GatheredRows {
             {(base0 + p) >> 1, (base1 + p) >> 1}};
   }
 
+  // The chroma sums of 32 pixels from one U and one V sample each, in pixel order in
+  // a vector, in the slots of Halves as FixedTerms::luma places luma: a sample less
+  // 128 is its byte with the top bit flipped, read signed, and the byte multiply-add
+  // with 2^shift in the first (second) byte of each word widens the first (second)
+  // samples of the words and shifts them in one step (shifts are at most 3), ahead of
+  // the term's rounding multiply-high.
+  struct ChromaTerms {
+    struct Term {
+      __m256i first, second, mul;
+    };
+    static Term term(YuvRgbFixedTerm t) noexcept {
+      return {_mm256_set1_epi16(static_cast<int16_t>(1 << t.shift)),
+              _mm256_set1_epi16(static_cast<int16_t>(1 << (t.shift + 8))),
+              _mm256_set1_epi16(t.mul)};
+    }
+    explicit ChromaTerms(const ConvertTables& tables) noexcept {
+      const YuvRgbFixedPoint& f = tables.yuv_rgb.fixed;
+      b_from_u = term(f.b_from_u);
+      g_from_u = term(f.g_from_u);
+      g_from_v = term(f.g_from_v);
+      r_from_v = term(f.r_from_v);
+      r_from_u_hue = term(f.r_from_u_hue);
+      b_from_v_hue = term(f.b_from_v_hue);
+    }
+    [[gnu::always_inline]] static Halves apply(const Term& t, __m256i x) noexcept {
+      return {_mm256_mulhrs_epi16(_mm256_maddubs_epi16(t.first, x), t.mul),
+              _mm256_mulhrs_epi16(_mm256_maddubs_epi16(t.second, x), t.mul)};
+    }
+    template <bool kHue>
+    [[gnu::always_inline]] void sums(__m256i u, __m256i v, Halves& r, Halves& g,
+                                     Halves& b) const noexcept {
+      auto centred = [](__m256i bytes) {
+        return _mm256_xor_si256(
+            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)),
+            _mm256_set1_epi8(static_cast<char>(0x80)));
+      };
+      const __m256i us = centred(u), vs = centred(v);
+      r = apply(r_from_v, vs);
+      g = apply(g_from_u, us) + apply(g_from_v, vs);
+      b = apply(b_from_u, us);
+      if constexpr (kHue) {
+        r = r + apply(r_from_u_hue, us);
+        b = b + apply(b_from_v_hue, vs);
+      }
+    }
+    Term b_from_u, g_from_u, g_from_v, r_from_v, r_from_u_hue, b_from_v_hue;
+  };
+
   // The 16 bytes from p + at0 in the low lane, from p + at1 in the high one.
   static __m256i window(const uint8_t* p, uint32_t at0, uint32_t at1) noexcept {
     return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + at1),
@@ -1092,7 +1117,8 @@ struct GatheredRows {
   }
 
   // The positions of g, the first n of them stored. s luma and cs chroma samples.
-  [[gnu::always_inline]] static void block(const Terms& terms, uint8_t* dst0, uint8_t* dst1,
+  [[gnu::always_inline]] static void block(const Terms& terms, const ChromaTerms& chroma_terms,
+                                           uint8_t* dst0, uint8_t* dst1,
                                            const Gather& g, int32_t n, const uint8_t* y0,
                                            const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                                            uint32_t s, uint32_t cs, bool hue, bool swap) noexcept {
@@ -1131,9 +1157,9 @@ struct GatheredRows {
     const __m256i vs = _mm256_shuffle_epi8(window(v, c0, c1), chroma);
     Halves r, gs, b;
     if (hue) {
-      terms.chroma_each<true>(us, vs, r, gs, b);
+      chroma_terms.sums<true>(us, vs, r, gs, b);
     } else {
-      terms.chroma_each<false>(us, vs, r, gs, b);
+      chroma_terms.sums<false>(us, vs, r, gs, b);
     }
     put(dst0, luma(y0), r, gs, b, n, swap);
     if (dst1) put(dst1, luma(y1), r, gs, b, n, swap);
@@ -1163,6 +1189,7 @@ struct GatheredRows {
                                      int32_t phase, int32_t s, bool hue, bool swap,
                                      const ConvertTables& tables) noexcept {
     const Terms terms(tables);
+    const ChromaTerms chroma_terms(tables);
     const uint32_t cs = static_cast<uint32_t>(((s - 1 + phase) >> 1) + 1);  // chroma samples read
     const int64_t c = (s >> 1) - int64_t{s} + d;
     BlockWalk walk(d, s, c);
@@ -1202,7 +1229,7 @@ struct GatheredRows {
         shift += static_cast<uint32_t>(period.units);
       }
       const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
-      block(terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1, u, v,
+      block(terms, chroma_terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1, u, v,
             static_cast<uint32_t>(s), cs, hue, swap);
     }
   }
