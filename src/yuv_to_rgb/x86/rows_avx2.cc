@@ -72,7 +72,7 @@ inline Halves operator+(Halves x, Halves y) noexcept {
   return {_mm256_add_epi16(x.a, y.a), _mm256_add_epi16(x.b, y.b)};
 }
 inline __m256i clamp255_16(__m256i x) noexcept {
-  return _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  return _mm256_min_epu16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 // The dither of the first (kSecond false) or second pixel of a chroma pair in 16-bit
 // lanes: row 0 high then low, row 1 low then high, row 2 the rounding bias.
@@ -928,75 +928,80 @@ constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 // samples while S <= 2D; shrinking further keeps the stack rows (or the plain
 // converter). Near the row's end a half's windows start 32 luma (16 chroma) samples
 // before it, its controls moved on alike, so reads stay within the row; rows of
-// fewer than 32 samples keep the stack rows, and a last partial block stores only its
-// own pixels.
+// fewer than 32 samples, and of 2^14 pixels or more, keep the stack rows, and a last
+// partial block stores only its own pixels.
 //
-// The units of 32 positions at a time in four vectors of 8 lanes, kept in registers:
-// position j shows floor((j S + c) / D) (UnitWalk's closed form; c = S / 2 - S + D
-// shrinking, which is 0..D - 1 for S <= 2D, so position 0 follows it too), never past
-// S - 1. Vector v holds positions 4v .. 4v + 3 in its low 128-bit lane and 16 + 4v ..
-// 19 + 4v in its high one, so that packing the four vectors' bytes in turn gives each
-// half's positions in order in its lane. Each lane holds the quotient and remainder of
-// its position, stepped on by those of 4 and 32 steps. D below 2^26 keeps every
-// remainder formed (below 20 D) within signed 32-bit lanes.
+// The units of 32 positions at a time in two vectors of 16 16-bit lanes, kept in
+// registers: position j shows floor((j S + c) / D) (UnitWalk's closed form; c = S / 2 -
+// S + D shrinking, which is 0..D - 1 for S <= 2D, so position 0 follows it too), never
+// past S - 1. Vector 0 holds positions 0..7 in its low 128-bit lane and 16..23 in its
+// high one, vector 1 the next eight of each, so that packing the two vectors' bytes
+// gives each half's positions in order in its lane. Each lane holds the quotient and
+// remainder of its position, stepped on by those of 8 and 32 steps. D below 2^14 keeps
+// a remainder and a step's (below 2 D) within signed 16-bit lanes, and units (below S
+// <= 2D, or a little above it past the row's end) within unsigned ones.
 class BlockWalk {
  public:
-  static constexpr int32_t kMostRange = 1 << 26;
+  static constexpr int32_t kMostRange = 1 << 14;
   BlockWalk(int32_t d, int32_t s, int64_t c) noexcept
-      : range_(_mm256_set1_epi32(d)),
-        below_(_mm256_set1_epi32(d - 1)),
-        last_(_mm256_set1_epi32(s - 1)) {
+      : range_(_mm256_set1_epi16(static_cast<int16_t>(d))),
+        below_(_mm256_set1_epi16(static_cast<int16_t>(d - 1))),
+        last_(_mm256_set1_epi16(static_cast<int16_t>(s - 1))) {
     const int64_t d64 = d;
     auto divide = [&](int64_t x) {
       return std::pair{static_cast<int32_t>(x / d64), static_cast<int32_t>(x % d64)};
     };
     const auto [one_q, one_r] = divide(s);
     const auto [first_q, first_r] = divide(c);
-    // Lane offset o: c + o S = (q(c) + o q(S)) D + r(c) + o r(S), the last part below
-    // 20 D, brought below D by subtracting 16 D, 8 D, 4 D, 2 D and D where they fit.
-    const __m256i offset = _mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19);
-    __m256i q = _mm256_add_epi32(_mm256_set1_epi32(first_q),
-                                 _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_q)));
-    __m256i r = _mm256_add_epi32(_mm256_set1_epi32(first_r),
-                                 _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_r)));
-    for (int32_t k = 16; k >= 1; k >>= 1) {
-      const __m256i over = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(k * d - 1));
-      r = _mm256_sub_epi32(r, _mm256_and_si256(over, _mm256_set1_epi32(k * d)));
-      q = _mm256_sub_epi32(q, _mm256_and_si256(over, _mm256_set1_epi32(-k)));
-    }
-    q_ = q;
-    r_ = r;
-    for (int32_t v = 0; v < 4; ++v) {
-      const auto [step_q, step_r] = divide((v == 0 ? 32 : 4 * v) * int64_t{s});
-      dq_[v] = _mm256_set1_epi32(step_q);
-      dr_[v] = _mm256_set1_epi32(step_r);
-    }
+    // Lane offset o (below 24) in 32-bit lanes: c + o S = (q(c) + o q(S)) D + r(c) +
+    // o r(S), the last part below 24 D, brought below D by subtracting 16 D, 8 D, 4 D,
+    // 2 D and D where they fit; then packed into the 16-bit lanes.
+    auto lanes = [&](__m256i offset, __m256i& q, __m256i& r) {
+      q = _mm256_add_epi32(_mm256_set1_epi32(first_q),
+                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_q)));
+      r = _mm256_add_epi32(_mm256_set1_epi32(first_r),
+                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_r)));
+      for (int32_t k = 16; k >= 1; k >>= 1) {
+        const __m256i over = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(k * d - 1));
+        r = _mm256_sub_epi32(r, _mm256_and_si256(over, _mm256_set1_epi32(k * d)));
+        q = _mm256_sub_epi32(q, _mm256_and_si256(over, _mm256_set1_epi32(-k)));
+      }
+    };
+    __m256i q0, r0, q1, r1;
+    lanes(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19), q0, r0);
+    lanes(_mm256_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23), q1, r1);
+    q_ = _mm256_packus_epi32(q0, q1);
+    r_ = _mm256_packus_epi32(r0, r1);
+    const auto [eight_q, eight_r] = divide(8 * int64_t{s});
+    const auto [all_q, all_r] = divide(32 * int64_t{s});
+    dq8_ = _mm256_set1_epi16(static_cast<int16_t>(eight_q));
+    dr8_ = _mm256_set1_epi16(static_cast<int16_t>(eight_r));
+    dq32_ = _mm256_set1_epi16(static_cast<int16_t>(all_q));
+    dr32_ = _mm256_set1_epi16(static_cast<int16_t>(all_r));
   }
 
   // Moves on by `units` samples: the positions of a whole number of periods over which
   // the remainders come back to where they were.
   void skip(int64_t units) noexcept {
-    q_ = _mm256_add_epi32(q_, _mm256_set1_epi32(static_cast<int32_t>(units)));
+    q_ = _mm256_add_epi16(q_, _mm256_set1_epi16(static_cast<int16_t>(units)));
   }
 
-  // The units of the next 32 positions into u[0..3]; then steps on.
-  [[gnu::always_inline]] void next(__m256i (&u)[4]) noexcept {
-#pragma GCC unroll 4
-    for (int v = 0; v < 4; ++v) {
-      const __m256i q = v == 0 ? q_ : _mm256_add_epi32(q_, dq_[v]);
-      const __m256i r = v == 0 ? r_ : _mm256_add_epi32(r_, dr_[v]);
-      // q + 1 where the remainder reached D (the compare gives -1 there).
-      u[v] = _mm256_min_epi32(_mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, below_)), last_);
-    }
-    const __m256i r = _mm256_add_epi32(r_, dr_[0]);
-    const __m256i wrap = _mm256_cmpgt_epi32(r, below_);
-    r_ = _mm256_sub_epi32(r, _mm256_and_si256(wrap, range_));
-    q_ = _mm256_sub_epi32(_mm256_add_epi32(q_, dq_[0]), wrap);
+  // The units of the next 32 positions into u[0..1]; then steps on.
+  [[gnu::always_inline]] void next(__m256i (&u)[2]) noexcept {
+    // q + 1 where the remainder reached D (the compare gives -1 there).
+    u[0] = _mm256_min_epu16(_mm256_sub_epi16(q_, _mm256_cmpgt_epi16(r_, below_)), last_);
+    const __m256i r = _mm256_add_epi16(r_, dr8_);
+    u[1] = _mm256_min_epu16(
+        _mm256_sub_epi16(_mm256_add_epi16(q_, dq8_), _mm256_cmpgt_epi16(r, below_)), last_);
+    const __m256i r32 = _mm256_add_epi16(r_, dr32_);
+    const __m256i wrap = _mm256_cmpgt_epi16(r32, below_);
+    r_ = _mm256_sub_epi16(r32, _mm256_and_si256(wrap, range_));
+    q_ = _mm256_sub_epi16(_mm256_add_epi16(q_, dq32_), wrap);
   }
 
  private:
   __m256i q_, r_, range_, below_, last_;
-  __m256i dq_[4], dr_[4];  // of 32, 4, 8 and 12 steps
+  __m256i dq8_, dr8_, dq32_, dr32_;  // of 8 and 32 steps
 };
 
 // One body serves both families and both hue settings (a branch per block, always
@@ -1014,19 +1019,21 @@ struct GatheredRows {
     uint32_t base[2], chroma_base[2];
   };
   // From the units of its positions (never decreasing, 16 of a half within 31 samples).
-  [[gnu::always_inline]] static Gather gather(const __m256i (&units)[4], int32_t phase) noexcept {
-    // Each half's first unit in its lane's four dwords.
-    const __m256i first = _mm256_shuffle_epi32(units[0], 0);
-    const __m256i rel = _mm256_packus_epi16(
-        _mm256_packus_epi32(_mm256_sub_epi32(units[0], first), _mm256_sub_epi32(units[1], first)),
-        _mm256_packus_epi32(_mm256_sub_epi32(units[2], first), _mm256_sub_epi32(units[3], first)));
-    const uint32_t base0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(units[0]));
-    const uint32_t base1 = static_cast<uint32_t>(_mm256_extract_epi32(units[0], 4));
+  [[gnu::always_inline]] static Gather gather(const __m256i (&units)[2], int32_t phase) noexcept {
+    // Each half's first unit in its lane's eight words.
+    const __m256i first = _mm256_shuffle_epi8(
+        units[0], _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
+                                   1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1));
+    const __m256i rel = _mm256_packus_epi16(_mm256_sub_epi16(units[0], first),
+                                            _mm256_sub_epi16(units[1], first));
+    const uint32_t base0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(units[0])) & 0xFFFF;
+    const uint32_t base1 = static_cast<uint32_t>(_mm256_extract_epi16(units[0], 8));
     const uint32_t p = static_cast<uint32_t>(phase);
     // c(base + r) = (base + phase) / 2 + (r + odd) / 2, odd the parity of base + phase
     // (each half's in every byte of its lane); r + odd is at most 31.
     const __m256i odd = _mm256_shuffle_epi8(
-        _mm256_and_si256(_mm256_add_epi32(first, _mm256_set1_epi32(phase)), _mm256_set1_epi32(1)),
+        _mm256_and_si256(_mm256_add_epi16(first, _mm256_set1_epi16(static_cast<int16_t>(phase))),
+                         _mm256_set1_epi16(1)),
         _mm256_setzero_si256());
     const __m256i crel = _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi8(rel, odd), 1),
                                           _mm256_set1_epi8(0x7F));
@@ -1216,9 +1223,9 @@ struct GatheredRows {
           const int64_t periods = period.blocks > 0 ? (b - walked) / period.blocks : 0;
           walk.skip(periods * period.units);
           walked += periods * period.blocks;
-          for (__m256i skipped[4]; walked < b; ++walked) walk.next(skipped);
+          for (__m256i skipped[2]; walked < b; ++walked) walk.next(skipped);
         }
-        __m256i units[4];
+        __m256i units[2];
         walk.next(units);
         ++walked;
         g = gather(units, phase);
