@@ -22,7 +22,6 @@
 #include <cstring>
 #include <numeric>
 #include <type_traits>
-#include <utility>
 
 #include "yuv_to_rgb/ar30.h"
 #include "yuv_to_rgb/kernels.h"
@@ -948,19 +947,21 @@ class BlockWalk {
         below_(_mm256_set1_epi16(static_cast<int16_t>(d - 1))),
         last_(_mm256_set1_epi16(static_cast<int16_t>(s - 1))) {
     const int64_t d64 = d;
-    auto divide = [&](int64_t x) {
-      return std::pair{static_cast<int32_t>(x / d64), static_cast<int32_t>(x % d64)};
+    struct Division {
+      int32_t q, r;
     };
-    const auto [one_q, one_r] = divide(s);
-    const auto [first_q, first_r] = divide(c);
+    auto divide = [&](int64_t x) {
+      return Division{static_cast<int32_t>(x / d64), static_cast<int32_t>(x % d64)};
+    };
+    const Division one = divide(s), first = divide(c);
     // Lane offset o (below 24) in 32-bit lanes: c + o S = (q(c) + o q(S)) D + r(c) +
     // o r(S), the last part below 24 D, brought below D by subtracting 16 D, 8 D, 4 D,
     // 2 D and D where they fit; then packed into the 16-bit lanes.
     auto lanes = [&](__m256i offset, __m256i& q, __m256i& r) {
-      q = _mm256_add_epi32(_mm256_set1_epi32(first_q),
-                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_q)));
-      r = _mm256_add_epi32(_mm256_set1_epi32(first_r),
-                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one_r)));
+      q = _mm256_add_epi32(_mm256_set1_epi32(first.q),
+                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one.q)));
+      r = _mm256_add_epi32(_mm256_set1_epi32(first.r),
+                           _mm256_mullo_epi32(offset, _mm256_set1_epi32(one.r)));
       for (int32_t k = 16; k >= 1; k >>= 1) {
         const __m256i over = _mm256_cmpgt_epi32(r, _mm256_set1_epi32(k * d - 1));
         r = _mm256_sub_epi32(r, _mm256_and_si256(over, _mm256_set1_epi32(k * d)));
@@ -972,12 +973,11 @@ class BlockWalk {
     lanes(_mm256_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23), q1, r1);
     q_ = _mm256_packus_epi32(q0, q1);
     r_ = _mm256_packus_epi32(r0, r1);
-    const auto [eight_q, eight_r] = divide(8 * int64_t{s});
-    const auto [all_q, all_r] = divide(32 * int64_t{s});
-    dq8_ = _mm256_set1_epi16(static_cast<int16_t>(eight_q));
-    dr8_ = _mm256_set1_epi16(static_cast<int16_t>(eight_r));
-    dq32_ = _mm256_set1_epi16(static_cast<int16_t>(all_q));
-    dr32_ = _mm256_set1_epi16(static_cast<int16_t>(all_r));
+    const Division eight = divide(8 * int64_t{s}), all = divide(32 * int64_t{s});
+    dq8_ = _mm256_set1_epi16(static_cast<int16_t>(eight.q));
+    dr8_ = _mm256_set1_epi16(static_cast<int16_t>(eight.r));
+    dq32_ = _mm256_set1_epi16(static_cast<int16_t>(all.q));
+    dr32_ = _mm256_set1_epi16(static_cast<int16_t>(all.r));
   }
 
   // Moves on by `units` samples: the positions of a whole number of periods over which
