@@ -207,6 +207,43 @@ void timed(benchmark::State& st, F&& once) {
   }
 }
 
+// Times `one` and `two` in turn, frame by frame, the order swapped every frame, and sets
+// the counter "speedup" to the median frame time of `one` over that of `two`. Frames
+// timed within a millisecond of each other share the host's speed state, which on a
+// shared machine changes within seconds, between benchmarks run apart. The iteration
+// time is that of the two frames together. Each call should write its own buffer, so
+// that each keeps its lines where it wrote them last, as when timed apart.
+template <class One, class Two>
+void timed_pair(benchmark::State& st, One&& one, Two&& two) {
+  if (!one() || !two()) {
+    st.SkipWithError("conversion failed or was rejected");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ones, twos;
+  ones.reserve(1 << 14);
+  twos.reserve(1 << 14);
+  bool flip = false;
+  for (auto _ : st) {
+    const Clock::time_point t0 = Clock::now();
+    flip ? two() : one();
+    const Clock::time_point t1 = Clock::now();
+    flip ? one() : two();
+    const Clock::time_point t2 = Clock::now();
+    const double first = std::chrono::duration<double>(t1 - t0).count();
+    const double second = std::chrono::duration<double>(t2 - t1).count();
+    ones.push_back(flip ? second : first);
+    twos.push_back(flip ? first : second);
+    flip = !flip;
+    benchmark::ClobberMemory();
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  if (!ones.empty()) st.counters["speedup"] = median(ones) / median(twos);
+}
+
 void add_side(size_t group, const std::string& label, const std::string& call,
               std::function<void(benchmark::State&)> body) {
   GroupInfo& g = groups()[group];
@@ -459,6 +496,34 @@ void add_i420_to_rgb32_scaled(double scale, const char* scale_name, int w, int h
   add_floor(g, bytes);
 }
 
+// Copying `bytes` in eight bands on a 2-thread tool::JobPool, as the 2-thread
+// conversion runs its bands.
+class BandedCopy {
+ public:
+  BandedCopy(uint8_t* dst, const uint8_t* src, size_t bytes)
+      : copy_{dst, src, bytes, 2 * tool::JobPool::kBandsPerThread}, pool_(2) {}
+  bool run() {
+    pool_.run(&band, &copy_, copy_.bands);
+    return true;
+  }
+
+ private:
+  struct Copy {
+    uint8_t* dst;
+    const uint8_t* src;
+    size_t bytes;
+    int32_t bands;
+  };
+  static void band(void* data, int32_t i) {
+    const auto* c = static_cast<const Copy*>(data);
+    const size_t first = c->bytes * static_cast<size_t>(i) / static_cast<size_t>(c->bands);
+    const size_t end = c->bytes * static_cast<size_t>(i + 1) / static_cast<size_t>(c->bands);
+    std::memcpy(c->dst + first, c->src + first, end - first);
+  }
+  Copy copy_;
+  tool::JobPool pool_;
+};
+
 // I420 -> 32-bit at a scale (1 for 1:1) on one and on two threads: ours as bands of
 // one conversion on the reference job pool, swscale with its own slice threads
 // (sws_scale_frame, the call that uses them) and the same filter as in the groups above.
@@ -495,53 +560,27 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
                });
              });
   }
-  // The same two calls in turn, frame by frame, the order swapped every frame, each
-  // frame timed: the speed-up from the medians of frames that ran within a millisecond
-  // of each other. Separate benchmarks of one and two threads run seconds apart, and
-  // this host changes speed state within seconds. The iteration time is that of the two
-  // frames together; the "speedup" counter is what the summary reads.
+  // The same two calls in turn, frame by frame (timed_pair), each into its own buffer.
   if (CkConvert && CkConvertThreaded) {
     add_side(g, "ours-paired",
              "CkConvert and CkConvertThreaded on a 2-thread tool::JobPool in turn, frame by "
              "frame",
              [w, h, sw, sh, pitch, bytes](benchmark::State& st) {
                const SurfaceWindow s = i420_frame(sw, sh).window();
-               Buffer dst(bytes);
-               const SurfaceWindow d = whole_window(dst.data(), w, h, pitch);
+               Buffer dst1(bytes), dst2(bytes);
+               const SurfaceWindow d1 = whole_window(dst1.data(), w, h, pitch);
+               const SurfaceWindow d2 = whole_window(dst2.data(), w, h, pitch);
                tool::JobPool pool(2);
                const int32_t bands = 2 * tool::JobPool::kBandsPerThread;
-               const auto whole = [&] {
-                 return CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s) == 0;
-               };
-               const auto banded = [&] {
-                 return CkConvertThreaded(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d, s,
-                                          bands, &tool::JobPool::run_jobs, &pool) == 0;
-               };
-               if (!whole() || !banded()) return st.SkipWithError("conversion failed");
-               using Clock = std::chrono::steady_clock;
-               std::vector<double> one, two;
-               one.reserve(1 << 14);
-               two.reserve(1 << 14);
-               bool flip = false;
-               for (auto _ : st) {
-                 const Clock::time_point t0 = Clock::now();
-                 flip ? banded() : whole();
-                 const Clock::time_point t1 = Clock::now();
-                 flip ? whole() : banded();
-                 const Clock::time_point t2 = Clock::now();
-                 const double first = std::chrono::duration<double>(t1 - t0).count();
-                 const double second = std::chrono::duration<double>(t2 - t1).count();
-                 one.push_back(flip ? second : first);
-                 two.push_back(flip ? first : second);
-                 flip = !flip;
-                 benchmark::ClobberMemory();
-               }
-               const auto median = [](std::vector<double>& v) {
-                 std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2),
-                                  v.end());
-                 return v[v.size() / 2];
-               };
-               if (!one.empty()) st.counters["speedup"] = median(one) / median(two);
+               timed_pair(
+                   st,
+                   [&] {
+                     return CkConvert(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d1, s) == 0;
+                   },
+                   [&] {
+                     return CkConvertThreaded(nullptr, COLOR_FORMAT_RGB32, COLOR_FORMAT_I420, d2, s,
+                                              bands, &tool::JobPool::run_jobs, &pool) == 0;
+                   });
              });
   }
 #if CK_HAVE_SWSCALE
@@ -595,24 +634,22 @@ void add_i420_to_rgb32_threads(double scale, const char* scale_name, int w, int 
       [bytes](benchmark::State& st) {
         Buffer src(bytes), dst(bytes);
         std::memset(src.data(), 0x5A, bytes);
-        struct Copy {
-          uint8_t* dst;
-          const uint8_t* src;
-          size_t bytes;
-          int32_t bands;
-        } copy{dst.data(), src.data(), bytes, 2 * tool::JobPool::kBandsPerThread};
-        const CkJobFn band = [](void* data, int32_t i) {
-          const auto* c = static_cast<const Copy*>(data);
-          const size_t first = c->bytes * static_cast<size_t>(i) / static_cast<size_t>(c->bands);
-          const size_t end = c->bytes * static_cast<size_t>(i + 1) / static_cast<size_t>(c->bands);
-          std::memcpy(c->dst + first, c->src + first, end - first);
-        };
-        tool::JobPool pool(2);
-        timed(st, [&] {
-          pool.run(band, &copy, copy.bands);
-          return true;
-        });
+        BandedCopy copy(dst.data(), src.data(), bytes);
+        timed(st, [&] { return copy.run(); });
       });
+  add_side(g, "floor-paired", "the two floors in turn, frame by frame, each into its own buffer",
+           [bytes](benchmark::State& st) {
+             Buffer src(bytes), dst1(bytes), dst2(bytes);
+             std::memset(src.data(), 0x5A, bytes);
+             BandedCopy copy(dst2.data(), src.data(), bytes);
+             timed_pair(
+                 st,
+                 [&] {
+                   std::memcpy(dst1.data(), src.data(), bytes);
+                   return true;
+                 },
+                 [&] { return copy.run(); });
+           });
 }
 
 // RGB (24- or 32-bit) -> I420, chroma from the mean of each 2 x 2 block.

@@ -173,25 +173,30 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double o2b = ns_per_px(g, "ours-bands-1t");
       const auto paired = speedups_.find(g.id + "/" + g.size + "/ours-paired");
       const double op = paired == speedups_.end() ? -1 : paired->second.ns();
+      const auto floor_paired = speedups_.find(g.id + "/" + g.size + "/floor-paired");
+      const double fp = floor_paired == speedups_.end() ? -1 : floor_paired->second.ns();
       const double f1 = ns_per_px(g, "floor"), f2 = ns_per_px(g, "floor-2t");
       if (o1 < 0 && s1 < 0) continue;
       const std::string size =
           g.size == g.source_size ? g.size : g.size + " (" + g.source_size + ")";
       rows += "| " + g.title + " | " + size + " | " + cell(o1) + " | " + cell(o2) + " | " +
-              ratio(o1, o2) + " | " + cell(op, "%.2f") + " | " + ratio(o2b, o1) + " | " + cell(s1) + " | " + cell(s2) + " | " +
-              ratio(s1, s2) + " | " + ratio(o2, s2) + " | " + cell(f1) + " | " + cell(f2) + " | " +
-              ratio(o1, f1) + " | " + ratio(o2, f2) + " |\n";
+              ratio(o1, o2) + " | " + cell(op, "%.2f") + " | " + ratio(o2b, o1) + " | " + cell(s1) +
+              " | " + cell(s2) + " | " + ratio(s1, s2) + " | " + ratio(o2, s2) + " | " + cell(f1) +
+              " | " + cell(f2) + " | " + cell(fp, "%.2f") + " | " + ratio(o1, f1) + " | " +
+              ratio(o2, f2) + " |\n";
     }
     if (rows.empty()) return;
-    std::fprintf(out,
-                 "\n## One frame on two threads: ns per destination pixel (median wall-clock "
-                 "time); speed-up = 1 thread / 2 threads\n\n"
-                 "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
-                 "| ours speed-up, paired | bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
-                 "| ours 2t / swscale 2t | floor 1t | floor 2t | ours / floor, 1t "
-                 "| ours / floor, 2t |\n"
-                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
-                 rows.c_str());
+    std::fprintf(
+        out,
+        "\n## One frame on two threads: ns per destination pixel (median wall-clock "
+        "time); speed-up = 1 thread / 2 threads\n\n"
+        "| Conversion | Destination (source) | ours 1t | ours 2t | ours speed-up "
+        "| ours speed-up, paired | bands / whole, 1t | swscale 1t | swscale 2t | swscale speed-up "
+        "| ours 2t / swscale 2t | floor 1t | floor 2t | floor speed-up, paired "
+        "| ours / floor, 1t "
+        "| ours / floor, 2t |\n"
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+        rows.c_str());
   }
 
   std::map<std::string, Entry> times_;  // CPU time
