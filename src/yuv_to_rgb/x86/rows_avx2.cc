@@ -913,6 +913,7 @@ constexpr int32_t kVectorBytes = 32;
 template <class Out>
 constexpr bool kShrinkPays = !std::is_same_v<Out, OutPalette>;
 
+#include "yuv_to_rgb/x86/gathered_blocks.h"
 #include "yuv_to_rgb/x86/rows.h"
 
 // ---- SCALE_SHRINK pair rows of RGB32 and BGR32 from three 8-bit planes with a
@@ -980,10 +981,11 @@ class BlockWalk {
     dr32_ = _mm256_set1_epi16(static_cast<int16_t>(all.r));
   }
 
-  // Moves on by `units` samples: the positions of a whole number of periods over which
-  // the remainders come back to where they were.
-  void skip(int64_t units) noexcept {
-    q_ = _mm256_add_epi16(q_, _mm256_set1_epi16(static_cast<int16_t>(units)));
+  // Moves on by `periods` periods of `units` samples (`blocks` blocks each): the
+  // positions of a whole number of periods, over which the remainders come back to
+  // where they were.
+  void skip(int64_t periods, int64_t /*blocks*/, int64_t units) noexcept {
+    q_ = _mm256_add_epi16(q_, _mm256_set1_epi16(static_cast<int16_t>(periods * units)));
   }
 
   // The units of the next 32 positions into u[0..1]; then steps on.
@@ -1172,24 +1174,6 @@ struct GatheredRows {
     if (dst1) put(dst1, luma(y1), r, gs, b, n, swap);
   }
 
-  // Blocks whose positions advance by a whole even number of samples every few
-  // blocks (32 P S a multiple of D, as at exactly 3/4 or 2/3) repeat their gathers,
-  // shifted by that number: those of the first P blocks are kept and reused. Up to
-  // kPeriods of them.
-  static constexpr int64_t kPeriods = 8;
-  struct Period {
-    int64_t blocks = 0, units = 0;  // blocks 0: the gathers do not repeat soon enough
-  };
-  static Period period_of(int32_t d, int32_t s) noexcept {
-    const int64_t span = kBlock * int64_t{s}, g = std::gcd(span, int64_t{d});
-    Period p{d / g, span / g};
-    if (p.units & 1) {  // the chroma samples' parity alternates: two periods
-      p.blocks *= 2;
-      p.units *= 2;
-    }
-    return p.blocks <= kPeriods ? p : Period{};
-  }
-
   // Positions j of the row show units floor((j S + c) / D) (BlockWalk).
   [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0,
                                      const uint8_t* y1, const uint8_t* u, const uint8_t* v,
@@ -1200,45 +1184,24 @@ struct GatheredRows {
     const uint32_t cs = static_cast<uint32_t>(((s - 1 + phase) >> 1) + 1);  // chroma samples read
     const int64_t c = (s >> 1) - int64_t{s} + d;
     BlockWalk walk(d, s, c);
-    const Period period = period_of(d, s);
     // Positions below `closed` show floor((j S + c) / D) unchanged: their units are
     // below S.
     const int64_t closed = (int64_t{s} * d - c - 1) / s + 1;
-    Gather kept[kPeriods];
-    int64_t walked = 0;     // blocks the walk has stepped over
-    int64_t in_period = 0;  // block b is block in_period of period b / P, whose
-    uint32_t shift = 0;     // gathers are those of the first period moved on by shift
-    for (int32_t j = 0; j < d; j += kBlock) {
-      const int64_t b = j / kBlock;
-      Gather g;
-      if (period.blocks > 0 && b >= period.blocks && int64_t{j} + kBlock <= closed) {
-        g = kept[in_period];
-        g.base[0] += shift;
-        g.base[1] += shift;
-        g.chroma_base[0] += shift >> 1;
-        g.chroma_base[1] += shift >> 1;
-      } else {
-        // The walk's own block: the first period's, or one past the closed form.
-        if (walked < b) {
-          const int64_t periods = period.blocks > 0 ? (b - walked) / period.blocks : 0;
-          walk.skip(periods * period.units);
-          walked += periods * period.blocks;
-          for (__m256i skipped[2]; walked < b; ++walked) walk.next(skipped);
-        }
-        __m256i units[2];
-        walk.next(units);
-        ++walked;
-        g = gather(units, phase);
-        if (b < period.blocks) kept[b] = g;
-      }
-      if (++in_period == period.blocks) {
-        in_period = 0;
-        shift += static_cast<uint32_t>(period.units);
-      }
-      const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
-      block(terms, chroma_terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1, u, v,
-            static_cast<uint32_t>(s), cs, hue, swap);
-    }
+    using Units = __m256i[2];
+    gathered_blocks<kBlock, Units, Gather>(
+        d, s, closed, walk, [phase](const Units& units) { return gather(units, phase); },
+        [](Gather g, uint32_t shift) {
+          g.base[0] += shift;
+          g.base[1] += shift;
+          g.chroma_base[0] += shift >> 1;
+          g.chroma_base[1] += shift >> 1;
+          return g;
+        },
+        [&](int32_t j, const Gather& g, int32_t n) {
+          const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
+          block(terms, chroma_terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, n, y0, y1, u, v,
+                static_cast<uint32_t>(s), cs, hue, swap);
+        });
   }
 
   template <class Layout, bool kHue>

@@ -987,6 +987,7 @@ constexpr int32_t kVectorBytes = 64;
 template <class Out>
 constexpr bool kShrinkPays = true;
 
+#include "yuv_to_rgb/x86/gathered_blocks.h"
 #include "yuv_to_rgb/x86/rows.h"
 
 // ---- SCALE_SHRINK and SCALE_GROW pair rows of the 32-bit layouts from 8-bit planar
@@ -1205,24 +1206,6 @@ struct GatheredRows {
     if (dst1) put(out, dst1, terms.luma_each(pick(y1 + base, luma, g.rel)), c, n, swap);
   }
 
-  // Blocks whose positions advance by a whole even number of samples every few
-  // blocks (64 P S a multiple of D, as at exactly 3/4 or 2/3) repeat their gathers,
-  // shifted by that number: those of the first P blocks are kept and reused. Up to
-  // kPeriods of them.
-  static constexpr int64_t kPeriods = 8;
-  struct Period {
-    int64_t blocks = 0, units = 0;  // blocks 0: the gathers do not repeat soon enough
-  };
-  static Period period_of(int32_t d, int32_t s) noexcept {
-    const int64_t span = 64 * int64_t{s}, g = std::gcd(span, int64_t{d});
-    Period p{d / g, span / g};
-    if (p.units & 1) {  // the chroma samples' parity alternates: two periods
-      p.blocks *= 2;
-      p.units *= 2;
-    }
-    return p.blocks <= kPeriods ? p : Period{};
-  }
-
   // Positions j of the row show units floor((j S + c) / D) (BlockWalk) up to `tail`.
   [[gnu::noinline]] static void rows(uint8_t* dst0, uint8_t* dst1, int32_t d, const uint8_t* y0,
                                      const uint8_t* y1, const uint8_t* u, const uint8_t* v,
@@ -1232,44 +1215,22 @@ struct GatheredRows {
     const Terms terms(tables);
     const int32_t cs = ((s - 1 + phase) >> 1) + 1;  // chroma samples the row reads
     BlockWalk walk(d, s, c, tail);
-    const Period period = period_of(d, s);
     // Positions below `closed` show floor((j S + c) / D) unchanged: they are before
     // the tail, and their units are below S.
     const int64_t closed = std::min(tail, (int64_t{s} * d - c - 1) / s + 1);
-    Gather kept[kPeriods];
-    int64_t walked = 0;    // blocks the walk has stepped over
-    int64_t in_period = 0;  // block b is block in_period of period b / P, whose
-    uint32_t shift = 0;     // gathers are those of the first period moved on by shift
-    for (int32_t j = 0; j < d; j += kBlock) {
-      const int64_t b = j / kBlock;
-      Gather g;
-      const bool again = period.blocks > 0 && b >= period.blocks && int64_t{j} + kBlock <= closed;
-      if (!again) {
-        // The walk's own block: the first period's, or one past the closed form.
-        if (walked < b) {
-          const int64_t periods = period.blocks > 0 ? (b - walked) / period.blocks : 0;
-          walk.skip(periods, period.blocks, period.units);
-          walked += periods * period.blocks;
-          for (__m512i skipped[4]; walked < b; ++walked) walk.next(skipped);
-        }
-        __m512i units[4];
-        walk.next(units);
-        ++walked;
-        g = gather(units, phase);
-        if (b < period.blocks) kept[b] = g;
-      } else {
-        g = kept[in_period];
-        g.base += shift;
-        g.chroma_base += shift >> 1;
-      }
-      if (++in_period == period.blocks) {
-        in_period = 0;
-        shift += static_cast<uint32_t>(period.units);
-      }
-      const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
-      block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, std::min(d - j, kBlock), y0, y1,
-            u, v, s, cs, hue, swap);
-    }
+    using Units = __m512i[4];
+    gathered_blocks<kBlock, Units, Gather>(
+        d, s, closed, walk, [phase](const Units& units) { return gather(units, phase); },
+        [](Gather g, uint32_t shift) {
+          g.base += shift;
+          g.chroma_base += shift >> 1;
+          return g;
+        },
+        [&](int32_t j, const Gather& g, int32_t n) {
+          const ptrdiff_t o = static_cast<ptrdiff_t>(j) * Out::kBytes;
+          block(out, terms, dst0 + o, dst1 ? dst1 + o : nullptr, g, n, y0, y1, u, v, s, cs, hue,
+                swap);
+        });
   }
 
   template <class Layout, bool kHue>
