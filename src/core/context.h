@@ -68,6 +68,19 @@ struct YuvRgbFixedPoint {
   int32_t usable;
 };
 
+// Sets the six chroma terms of a vector kernel's term source from those of a
+// fixed-point form (this one or the 10-bit one), each made by make(term): the kernels'
+// term types differ by level and form, their names do not.
+template <class Terms, class Form, class Make>
+inline void set_chroma_terms(Terms& terms, const Form& form, Make&& make) noexcept {
+  terms.b_from_u = make(form.b_from_u);
+  terms.g_from_u = make(form.g_from_u);
+  terms.g_from_v = make(form.g_from_v);
+  terms.r_from_v = make(form.r_from_v);
+  terms.r_from_u_hue = make(form.r_from_u_hue);
+  terms.b_from_v_hue = make(form.b_from_v_hue);
+}
+
 // YUV to RGB, indexed by an 8-bit sample: red = clip(luma_to_rgb[Y] + r_from_v[V]
 // (+ r_from_u_hue[U])), green = clip(luma_to_rgb[Y] + g_from_u[U] + g_from_v[V]),
 // blue = clip(luma_to_rgb[Y] + b_from_u[U] (+ b_from_v_hue[V])). hue_active picks the

@@ -458,12 +458,7 @@ struct FixedTerms {
     luma_origin = _mm256_set1_epi16(static_cast<int16_t>(f.luma_origin * (1 << f.luma.shift)));
     luma_add = _mm256_set1_epi16(f.luma_add);
     luma_mul = _mm256_set1_epi16(f.luma.mul);
-    b_from_u = term(f.b_from_u);
-    g_from_u = term(f.g_from_u);
-    g_from_v = term(f.g_from_v);
-    r_from_v = term(f.r_from_v);
-    r_from_u_hue = term(f.r_from_u_hue);
-    b_from_v_hue = term(f.b_from_v_hue);
+    set_chroma_terms(*this, f, [](auto t) { return term(t); });
   }
   // q15(x << shift, mul).
   [[gnu::always_inline]] static __m256i apply(const Term& t, __m256i x) noexcept {
@@ -616,12 +611,7 @@ struct DeepFixedTerms {
     const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
     luma_plain = luma_of(f, 0);
     luma_rounded = luma_of(f, kRounding);
-    b_from_u = term(f.b_from_u);
-    g_from_u = term(f.g_from_u);
-    g_from_v = term(f.g_from_v);
-    r_from_v = term(f.r_from_v);
-    r_from_u_hue = term(f.r_from_u_hue);
-    b_from_v_hue = term(f.b_from_v_hue);
+    set_chroma_terms(*this, f, [](auto t) { return term(t); });
   }
 
   // 16 samples of a 16-bit row, 64-bit groups in the order 0 2 1 3.
@@ -1065,12 +1055,7 @@ struct GatheredRows {
     }
     explicit ChromaTerms(const ConvertTables& tables) noexcept {
       const YuvRgbFixedPoint& f = tables.yuv_rgb.fixed;
-      b_from_u = term(f.b_from_u);
-      g_from_u = term(f.g_from_u);
-      g_from_v = term(f.g_from_v);
-      r_from_v = term(f.r_from_v);
-      r_from_u_hue = term(f.r_from_u_hue);
-      b_from_v_hue = term(f.b_from_v_hue);
+      set_chroma_terms(*this, f, [](auto t) { return term(t); });
     }
     [[gnu::always_inline]] static Halves apply(const Term& t, __m256i x) noexcept {
       return {_mm256_mulhrs_epi16(_mm256_maddubs_epi16(t.first, x), t.mul),

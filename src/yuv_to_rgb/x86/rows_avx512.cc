@@ -410,12 +410,7 @@ struct FixedTerms {
     luma_origin = _mm512_set1_epi16(f.luma_origin);
     luma_add = _mm512_set1_epi16(f.luma_add);
     luma_term = term(f.luma);
-    b_from_u = term(f.b_from_u);
-    g_from_u = term(f.g_from_u);
-    g_from_v = term(f.g_from_v);
-    r_from_v = term(f.r_from_v);
-    r_from_u_hue = term(f.r_from_u_hue);
-    b_from_v_hue = term(f.b_from_v_hue);
+    set_chroma_terms(*this, f, [](auto t) { return term(t); });
   }
   // q15(x << shift, mul) on both halves.
   static Wide apply(const Term& t, const Wide& x) noexcept {
@@ -589,12 +584,7 @@ struct DeepFixedTerms {
     const DeepYuvRgbFixedPoint& f = tables.yuv_rgb_deep.fixed;
     luma_plain = luma_of(f, 0);
     luma_rounded = luma_of(f, kRounding);
-    b_from_u = term(f.b_from_u);
-    g_from_u = term(f.g_from_u);
-    g_from_v = term(f.g_from_v);
-    r_from_v = term(f.r_from_v);
-    r_from_u_hue = term(f.r_from_u_hue);
-    b_from_v_hue = term(f.b_from_v_hue);
+    set_chroma_terms(*this, f, [](auto t) { return term(t); });
   }
 
   template <bool kHue>
